@@ -1,0 +1,38 @@
+#pragma once
+// The seam for everything modal: the open-file dialog, message boxes and the beep.
+// Windows call these; tests install a scripted implementation that answers without a screen.
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kvapp {
+
+struct OpenFileRequest {
+    QString title;
+    QString filterDescription;  // e.g. "(Tree.klz)"
+    QString filterPattern;      // e.g. "*.klz", matched case-insensitively
+};
+
+enum class MessageIcon { None, Information, Exclamation, Critical };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The chosen existing file, or nullopt when the user cancels.
+    virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    // A modal box with one OK button.
+    virtual void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    virtual void beep() = 0;
+};
+
+// Qt's own dialogs (not the desktop's native ones, so filters ignore case everywhere).
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+    void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    void beep() override;
+};
+
+} // namespace kvapp

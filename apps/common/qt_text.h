@@ -1,0 +1,25 @@
+#pragma once
+// Conversions between the core's UTF-16 texts and Qt's, and the locale's decimal separator.
+#include <QLocale>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace kvapp {
+
+inline QString toQString(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+inline std::u16string toU16(const QString& text) { return text.toStdU16String(); }
+
+// The user's decimal separator, one character (the period where the locale's is longer).
+inline char16_t localeDecimalSeparator(const QLocale& locale = QLocale())
+{
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 ? point.at(0).unicode() : u'.';
+}
+
+} // namespace kvapp

@@ -1,0 +1,53 @@
+#include "common/style.h"
+
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+
+namespace kvapp {
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+void setButtonFace(QPushButton* button, const QColor& colour)
+{
+    const QString name = button->objectName();
+    const QString selector = name.isEmpty() ? QStringLiteral("QPushButton")
+                                            : QStringLiteral("QPushButton[objectName=\"%1\"]").arg(name);
+    button->setStyleSheet(QStringLiteral(
+        "%1 { background-color: %2; border: 1px solid #808080; border-radius: 2px; }"
+        "%1:pressed { background-color: %3; border-style: inset; }"
+        "%1:disabled { color: #808080; }")
+        .arg(selector, colour.name(), colour.darker(120).name()));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colour);
+    button->setPalette(palette);
+}
+
+QFont windowFont(double pointSize, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace kvapp

@@ -1,0 +1,15 @@
+#include "common/dialogs.h"
+#include "main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("rovint");
+    QApplication::setStyle("Fusion");
+    kvapp::QtDialogs dialogs;
+    rovint::MainWindow window(dialogs);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,123 @@
+#include "text/binary_file.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace kv {
+
+std::error_code lastSystemError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
+BinaryFile::BinaryFile(std::filesystem::path path, std::fstream stream)
+    : path_(std::move(path)), stream_(std::move(stream))
+{
+}
+
+FileError BinaryFile::failure(FileErrorKind kind, std::int64_t offset) const
+{
+    return FileError{kind, path_, offset, lastSystemError()};
+}
+
+Expected<BinaryFile, FileError> BinaryFile::open(const std::filesystem::path& path, Mode mode)
+{
+    errno = 0;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return unexpected(FileError{FileErrorKind::OpenFailed, path, -1,
+                                    std::make_error_code(std::errc::is_a_directory)});
+    const auto flags = mode == Mode::Read ? std::ios::in | std::ios::binary
+                                          : std::ios::in | std::ios::out | std::ios::binary;
+    std::fstream stream(path, flags);
+    if (!stream.is_open())
+        return unexpected(FileError{FileErrorKind::OpenFailed, path, -1, lastSystemError()});
+    return BinaryFile(path, std::move(stream));
+}
+
+Expected<BinaryFile, FileError> BinaryFile::openOrCreate(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        errno = 0;
+        // Append mode creates the file without truncating one that appeared meanwhile.
+        std::ofstream create(path, std::ios::out | std::ios::app | std::ios::binary);
+        if (!create.is_open())
+            return unexpected(FileError{FileErrorKind::OpenFailed, path, -1, lastSystemError()});
+    }
+    return open(path, Mode::ReadWrite);
+}
+
+Expected<std::uint64_t, FileError> BinaryFile::size()
+{
+    stream_.clear();
+    errno = 0;
+    stream_.seekg(0, std::ios::end);
+    const auto end = stream_.tellg();
+    if (!stream_ || end < 0)
+        return unexpected(failure(FileErrorKind::SizeFailed, -1));
+    return static_cast<std::uint64_t>(end);
+}
+
+Expected<std::size_t, FileError> BinaryFile::readSomeAt(std::uint64_t offset, std::span<std::byte> out)
+{
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max()))
+        return std::size_t{0};
+    stream_.clear();
+    errno = 0;
+    stream_.seekg(static_cast<std::streamoff>(offset));
+    if (!stream_)
+        return unexpected(failure(FileErrorKind::ReadFailed, static_cast<std::int64_t>(offset)));
+    stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    const auto got = static_cast<std::size_t>(stream_.gcount());
+    if (stream_.bad())
+        return unexpected(failure(FileErrorKind::ReadFailed, static_cast<std::int64_t>(offset)));
+    stream_.clear();
+    return got;
+}
+
+Expected<void, FileError> BinaryFile::readAt(std::uint64_t offset, std::span<std::byte> out)
+{
+    auto got = readSomeAt(offset, out);
+    if (!got)
+        return unexpected(got.error());
+    if (*got != out.size())
+        return unexpected(FileError{FileErrorKind::ReadFailed, path_, static_cast<std::int64_t>(offset), {}});
+    return {};
+}
+
+Expected<void, FileError> BinaryFile::writeAt(std::uint64_t offset, std::span<const std::byte> bytes)
+{
+    stream_.clear();
+    errno = 0;
+    stream_.seekp(static_cast<std::streamoff>(offset));
+    if (!stream_)
+        return unexpected(failure(FileErrorKind::WriteFailed, static_cast<std::int64_t>(offset)));
+    stream_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!stream_)
+        return unexpected(failure(FileErrorKind::WriteFailed, static_cast<std::int64_t>(offset)));
+    return {};
+}
+
+Expected<void, FileError> BinaryFile::flush()
+{
+    errno = 0;
+    stream_.flush();
+    if (!stream_)
+        return unexpected(failure(FileErrorKind::WriteFailed, -1));
+    return {};
+}
+
+Expected<void, FileError> BinaryFile::close()
+{
+    auto flushed = flush();
+    errno = 0;
+    stream_.close();
+    if (!flushed)
+        return flushed;
+    if (stream_.fail())
+        return unexpected(failure(FileErrorKind::WriteFailed, -1));
+    return {};
+}
+
+} // namespace kv

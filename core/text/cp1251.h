@@ -1,0 +1,24 @@
+#pragma once
+// Windows-1251 text, one byte per character. Decoding maps every byte to one character and
+// encoding maps it back, so all 256 byte values round-trip; the one byte the code page leaves
+// undefined (0x98) maps to U+0098. A character outside the code page encodes as "?".
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+char16_t decodeCp1251(std::byte b) noexcept;
+std::u16string decodeCp1251(std::span<const std::byte> bytes);
+
+// Encodes one character; '?' when the code page lacks it.
+std::byte encodeCp1251(char16_t c) noexcept;
+// Encodes a text, one byte per character (a surrogate pair is one character and gives one "?").
+std::vector<std::byte> encodeCp1251(std::u16string_view text);
+
+// The text up to, not including, its first zero character.
+std::u16string_view untilFirstZero(std::u16string_view text) noexcept;
+
+} // namespace kv

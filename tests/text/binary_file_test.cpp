@@ -1,0 +1,78 @@
+#include "text/binary_file.h"
+
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using kv::BinaryFile;
+using kv::FileErrorKind;
+
+TEST(BinaryFile, PositionedReadsAndWritesTouchOnlyTheirBytes)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("f.bin");
+    kvtest::ByteBuilder b(64);
+    b.pattern(0, 64);
+    kvtest::writeFile(path, b.bytes());
+
+    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    ASSERT_TRUE(file);
+    const auto four = kvtest::bytesOf({1, 2, 3, 4});
+    ASSERT_TRUE(file->writeAt(10, four));
+    std::array<std::byte, 4> got{};
+    ASSERT_TRUE(file->readAt(10, got));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), four.begin()));
+    ASSERT_TRUE(file->close());
+
+    auto expected = b.bytes();
+    std::copy(four.begin(), four.end(), expected.begin() + 10);
+    EXPECT_EQ(kvtest::readFile(path), expected);
+}
+
+TEST(BinaryFile, ShortReadAtTheEndIsReportedWithItsOffset)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("short.bin");
+    kvtest::writeFile(path, kvtest::bytesOf({1, 2, 3}));
+    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
+    ASSERT_TRUE(file);
+    std::array<std::byte, 4> out{};
+    auto some = file->readSomeAt(1, out);
+    ASSERT_TRUE(some);
+    EXPECT_EQ(*some, 2u);
+    auto exact = file->readAt(1, out);
+    ASSERT_FALSE(exact);
+    EXPECT_EQ(exact.error().kind, FileErrorKind::ReadFailed);
+    EXPECT_EQ(exact.error().offset, 1);
+    EXPECT_EQ(*file->readSomeAt(1000, out), 0u);
+}
+
+TEST(BinaryFile, OpenFailuresSayWhy)
+{
+    kvtest::TempDir dir;
+    auto missing = BinaryFile::open(dir.file("none"), BinaryFile::Mode::Read);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, FileErrorKind::OpenFailed);
+    EXPECT_EQ(missing.error().system, std::errc::no_such_file_or_directory);
+
+    auto directory = BinaryFile::open(dir.path(), BinaryFile::Mode::ReadWrite);
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().system, std::errc::is_a_directory);
+}
+
+TEST(BinaryFile, OpenOrCreateMakesAnEmptyFileAndKeepsAnExistingOne)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("new.def");
+    {
+        auto file = BinaryFile::openOrCreate(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(*file->size(), 0u);
+    }
+    kvtest::writeFile(path, kvtest::bytesOf({9, 9}));
+    auto again = BinaryFile::openOrCreate(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again->size(), 2u);
+}

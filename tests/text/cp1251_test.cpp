@@ -1,0 +1,46 @@
+#include "text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+TEST(Cp1251, EveryByteRoundTrips)
+{
+    std::vector<std::byte> all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<std::byte>(b));
+    const auto text = kv::decodeCp1251(all);
+    ASSERT_EQ(text.size(), 256u);
+    EXPECT_EQ(kv::encodeCp1251(text), all);
+    // Distinct bytes give distinct characters.
+    std::u16string sorted = text;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+}
+
+TEST(Cp1251, KnownCharacters)
+{
+    const std::array<std::pair<int, char16_t>, 10> known = {{
+        {0x41, u'A'}, {0xC0, u'А'}, {0xFF, u'я'}, {0xA8, u'Ё'}, {0xB8, u'ё'},
+        {0xB9, u'№'}, {0x88, u'€'}, {0x98, u'\u0098'}, {0xA0, u'\u00A0'}, {0x96, u'–'},
+    }};
+    for (auto [byte, ch] : known) {
+        EXPECT_EQ(kv::decodeCp1251(static_cast<std::byte>(byte)), ch);
+        EXPECT_EQ(kv::encodeCp1251(ch), static_cast<std::byte>(byte));
+    }
+}
+
+TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    const auto bytes = kv::encodeCp1251(u"a\u00E9\u4E2D\U0001F600b");
+    const std::vector<std::byte> expected = {std::byte{'a'}, std::byte{'?'}, std::byte{'?'}, std::byte{'?'}, std::byte{'b'}};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(Cp1251, UntilFirstZero)
+{
+    EXPECT_EQ(kv::untilFirstZero(std::u16string_view(u"abc\0def", 7)), u"abc");
+    EXPECT_EQ(kv::untilFirstZero(u"whole"), u"whole");
+    EXPECT_EQ(kv::untilFirstZero(std::u16string_view(u"\0x", 2)), u"");
+}
