@@ -1,0 +1,87 @@
+#include "bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace kvbench {
+
+namespace {
+
+std::filesystem::path& samplesPath()
+{
+    static std::filesystem::path path = "build-release/samples";
+    return path;
+}
+
+std::vector<Ratio>& ratios()
+{
+    static std::vector<Ratio> list;
+    return list;
+}
+
+// Console output as usual, and each run's real time per iteration kept by name.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.skipped)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+
+private:
+    static double timeUnitSeconds(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-9;
+        case benchmark::kMicrosecond: return 1e-6;
+        case benchmark::kMillisecond: return 1e-3;
+        case benchmark::kSecond: return 1.0;
+        }
+        return 1.0;
+    }
+};
+
+} // namespace
+
+const std::filesystem::path& samplesDir() { return samplesPath(); }
+
+void addRatio(Ratio ratio) { ratios().push_back(std::move(ratio)); }
+
+} // namespace kvbench
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--samples=", 10) == 0)
+            kvbench::samplesPath() = argv[i] + 10;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    kvbench::CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-58s %12s %12s %8s %10s %s\n", "ratio", "measured", "reference", "ratio", "target", "");
+    bool allMet = true;
+    for (const auto& r : kvbench::ratios()) {
+        const auto m = reporter.seconds.find(r.measured);
+        const auto a = reporter.seconds.find(r.against);
+        if (m == reporter.seconds.end() || a == reporter.seconds.end())
+            continue;
+        const double ratio = m->second / a->second;
+        const bool met = r.limit <= 0 || ratio <= r.limit;
+        allMet = allMet && met;
+        std::printf("%-58s %10.3f ms %10.3f ms %7.2fx %10s %s\n", r.label.c_str(), m->second * 1e3,
+                    a->second * 1e3, ratio, r.target.c_str(), met ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    return allMet ? 0 : 1;
+}
