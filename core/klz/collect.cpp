@@ -16,12 +16,17 @@ constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 // The scan reads whole records in blocks of about this many bytes.
 constexpr std::int64_t ScanBlockBytes = 128 * 1024;
 
+// The link's value from its own bytes.
+std::int32_t decodeLinkBytes(PrimitiveKind kind, const std::byte* link) noexcept
+{
+    if (linkField(kind).width == 2)
+        return loadLE<std::int16_t>(link);
+    return loadLE<std::int32_t>(link);
+}
+
 std::int32_t decodeLink(PrimitiveKind kind, const std::byte* record) noexcept
 {
-    const LinkField link = linkField(kind);
-    if (link.width == 2)
-        return loadLE<std::int16_t>(record + link.offset);
-    return loadLE<std::int32_t>(record + link.offset);
+    return decodeLinkBytes(kind, record + linkField(kind).offset);
 }
 
 // Whether any link of the kind can equal the index: a 16-bit link cannot hold every index.
@@ -49,7 +54,7 @@ Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind 
         error.primitive = kind;
         return unexpected(error);
     }
-    return decodeLink(kind, bytes.data());
+    return decodeLinkBytes(kind, bytes.data());
 }
 
 Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocument& document, BinaryFile& file,

@@ -5,17 +5,24 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace kv {
+
+namespace detail {
+template <class U, std::size_t... I>
+constexpr U assembleLE(std::span<const std::byte, sizeof(U)> bytes, std::index_sequence<I...>) noexcept
+{
+    return static_cast<U>(((static_cast<U>(std::to_integer<std::uint8_t>(bytes[I])) << (8 * I)) | ...));
+}
+} // namespace detail
 
 template <class T>
     requires std::is_integral_v<T>
 constexpr T loadLE(std::span<const std::byte, sizeof(T)> bytes) noexcept
 {
-    std::make_unsigned_t<T> value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<std::make_unsigned_t<T>>(std::to_integer<std::uint8_t>(bytes[i])) << (8 * i);
-    return static_cast<T>(value);
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(detail::assembleLE<U>(bytes, std::make_index_sequence<sizeof(T)>{}));
 }
 
 template <class T>
