@@ -165,7 +165,7 @@ namespace {
 const bool registered = [] {
     kvbench::addRatio({"selection (six scans) vs one sequential read of the sections", "SelectionFull",
                        "SequentialSectionRead", "<= 1.5x", 1.5});
-    kvbench::addRatio({"selection vs naive per-record reads", "SelectionFull", "NaiveSelection/iterations:3",
+    kvbench::addRatio({"selection vs naive per-record reads", "SelectionFull", "NaiveSelection",
                        "<= 0.10x", 0.10});
     kvbench::addRatio({"load (30 000 objects) vs reading its bytes", "Load", "LoadBytes", "<= 2x", 2.0});
     return true;

@@ -29,12 +29,18 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+                seconds[shortName(run)] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
 
 private:
+    // The function name and its arguments, without the run settings ("ShowSave/3").
+    static std::string shortName(const Run& run)
+    {
+        const auto& name = run.run_name;
+        return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
+    }
     static double timeUnitSeconds(benchmark::TimeUnit unit)
     {
         switch (unit) {
