@@ -15,6 +15,11 @@ failures=0
 fail() { printf 'FAIL: %s\n' "$*" >&2; failures=$((failures + 1)); }
 note() { printf 'note: %s\n' "$*"; }
 
+if ! command -v desktop-file-validate >/dev/null; then
+  echo "FAIL: desktop-file-validate is not installed (Debian package desktop-file-utils)" >&2
+  exit 1
+fi
+
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for p in "${programs[@]}"; do

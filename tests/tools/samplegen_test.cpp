@@ -22,7 +22,7 @@ using kvtest::Bytes;
 
 int runGenerator(const std::string& arguments)
 {
-    const std::string command = std::string("\"") + KVSAMPLES_EXE + "\" " + arguments + " >/dev/null 2>&1";
+    const std::string command = std::string("\"") + KVSAMPLES_EXE + "\" " + arguments;
     return std::system(command.c_str());
 }
 

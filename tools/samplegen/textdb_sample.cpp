@@ -111,8 +111,9 @@ Bytes buildLargeTextDb()
     for (std::int32_t id = kFirstMission; id < kFirstMission + 600; ++id)
         add(id, "Mission " + std::to_string(id - kFirstMission + 1) + ": " + sentence(rng, 4, 16));
     add(kEndMarker, "End of missions");
-    for (std::int32_t id = kEndMarker + 1; size < kTargetSize; ++id)
-        add(id, sentence(rng, 6, 24));
+    std::int32_t id = kEndMarker;
+    while (size < kTargetSize)
+        add(++id, sentence(rng, 6, 24));
     return layOut(entries);
 }
 

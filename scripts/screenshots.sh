@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Writes an image of each tool's window on the generated sample files:
+#   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]     (defaults: build, docs/screenshots)
+# Runs under a virtual X server (xvfb-run, Debian packages xvfb and xauth) so the images do not
+# depend on the desktop; without xvfb-run the offscreen platform is used instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=${2:-docs/screenshots}
+
+cmake --build "$build" --target kvshot kvsamples
+samples=$build/samples
+mkdir -p "$samples" "$out"
+"$build/bin/kvsamples" "$samples" >/dev/null
+# rovint reads carindex.def from its own folder, which is kvshot's.
+[ -e "$build/bin/carindex.def" ] || cp "$samples/carindex.def" "$build/bin/carindex.def"
+
+if command -v xvfb-run >/dev/null; then
+  runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
+else
+  echo "screenshots: xvfb-run not found (Debian packages xvfb, xauth); using the offscreen platform" >&2
+  runner=(env QT_QPA_PLATFORM=offscreen)
+fi
+
+for tool in kolvex rovint norvane; do
+  env -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 "${runner[@]}" "$build/bin/kvshot" "$tool" "$samples" "$out/$tool.png"
+  echo "$out/$tool.png"
+done

@@ -1,0 +1,118 @@
+// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
+// through its controls (found by objectName; open dialogs answered through the dialog seam) and
+// saves the window's image. A step whose control is missing is reported and skipped, so the
+// picture shows whatever the window has.
+#include "kolvex/main_window.h"
+#include "norvane/main_window.h"
+#include "rovint/main_window.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPixmap>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Step {
+    enum Kind { Click, Trigger, SelectRow } kind;
+    const char* control;
+    int row = 0;
+};
+
+struct Tool {
+    const char* name;
+    const char* sampleFile;  // answer of the open dialog, nullptr when the tool asks for none
+    std::vector<Step> steps;
+};
+
+const Tool kTools[] = {
+    // Object 7 of the sample tree owns rotated boxes: its pane shows the most fields.
+    {"kolvex", "tree.klz",
+     {{Step::Click, "Command1"}, {Step::SelectRow, "List1", 7}, {Step::Click, "Command5"},
+      {Step::SelectRow, "List4", 0}}},
+    {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
+    {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}}},
+};
+
+std::unique_ptr<QWidget> makeWindow(const QString& tool, kvapp::Dialogs& dialogs)
+{
+    if (tool == "kolvex")
+        return std::make_unique<kolvex::MainWindow>(dialogs);
+    if (tool == "rovint")
+        return std::make_unique<rovint::MainWindow>(dialogs);
+    return std::make_unique<norvane::MainWindow>(dialogs);
+}
+
+bool run(QWidget& window, const Step& step)
+{
+    switch (step.kind) {
+    case Step::Click:
+        if (auto* button = window.findChild<QAbstractButton*>(step.control); button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        return false;
+    case Step::Trigger:
+        if (auto* action = window.findChild<QAction*>(step.control)) {
+            action->trigger();
+            return true;
+        }
+        return false;
+    case Step::SelectRow:
+        if (auto* list = window.findChild<QListWidget*>(step.control); list && step.row < list->count()) {
+            list->setCurrentRow(step.row);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fputs("usage: kvshot kolvex|rovint|norvane SAMPLE_DIR OUTPUT.png\n", stderr);
+        return 2;
+    }
+    const QString toolName = QString::fromLocal8Bit(argv[1]);
+    const Tool* tool = nullptr;
+    for (const Tool& t : kTools)
+        if (toolName == t.name)
+            tool = &t;
+    if (!tool) {
+        std::fprintf(stderr, "kvshot: unknown tool %s\n", argv[1]);
+        return 2;
+    }
+    QCoreApplication::setApplicationName(toolName);
+    QApplication::setStyle("Fusion");
+
+    kvtest::ScriptedDialogs dialogs;
+    if (tool->sampleFile)
+        dialogs.answerOpen(QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(tool->sampleFile));
+    const auto window = makeWindow(toolName, dialogs);
+    window->show();
+    QApplication::processEvents();
+    for (const Step& step : tool->steps) {
+        if (!run(*window, step))
+            std::fprintf(stderr, "kvshot: %s: step on %s skipped (no such usable control)\n", tool->name, step.control);
+        QApplication::processEvents();
+    }
+    for (const auto& m : dialogs.messages)
+        std::fprintf(stderr, "kvshot: %s showed the message \"%s\"\n", tool->name, qPrintable(m.text));
+
+    if (!window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+        std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
