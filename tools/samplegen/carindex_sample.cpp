@@ -21,7 +21,13 @@ const std::u16string_view kCyrillicModels[] = {u"купе", u"седан", u"т�
 
 std::u16string ascii(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::u16string twoDigits(int n) { return ascii((n < 10 ? "0" : "") + std::to_string(n)); }
+std::u16string twoDigits(int n)
+{
+    std::u16string digits = ascii(std::to_string(n));
+    if (digits.size() < 2)
+        digits.insert(digits.begin(), u'0');
+    return digits;
+}
 
 // Record n's fields: a third of the names are Cyrillic, every seventh record is padded with
 // spaces, and every eleventh car name fills all 32 bytes.
