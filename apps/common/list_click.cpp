@@ -6,9 +6,9 @@
 namespace kvapp {
 
 ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
-    : QObject(list), list_(list), handler_(std::move(handler))
+    : QObject(list), list_(list), viewport_(list->viewport()), handler_(std::move(handler))
 {
-    list_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     // A change of the current row: keyboard moves, code, and clicks on another item.
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && !inCodeSelection_)
@@ -24,7 +24,7 @@ ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
 
 bool ListClick::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress)
         rowAtPress_ = list_->currentRow();
     return QObject::eventFilter(watched, event);
 }

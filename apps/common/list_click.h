@@ -24,6 +24,7 @@ protected:
 
 private:
     QListWidget* list_;
+    QObject* viewport_; // compared only, never called: it may be half destroyed with the list
     std::function<void(int)> handler_;
     int rowAtPress_ = -1;
     bool inCodeSelection_ = false;

@@ -29,7 +29,11 @@ Expected<BinaryFile, FileError> BinaryFile::open(const std::filesystem::path& pa
                                     std::make_error_code(std::errc::is_a_directory)});
     const auto flags = mode == Mode::Read ? std::ios::in | std::ios::binary
                                           : std::ios::in | std::ios::out | std::ios::binary;
-    std::fstream stream(path, flags);
+    // Unbuffered: every read and write is one system call at its own offset, and the bytes of
+    // a write that failed are never kept to land later at another place.
+    std::fstream stream;
+    stream.rdbuf()->pubsetbuf(nullptr, 0);
+    stream.open(path, flags);
     if (!stream.is_open())
         return unexpected(FileError{FileErrorKind::OpenFailed, path, -1, lastSystemError()});
     return BinaryFile(path, std::move(stream));
