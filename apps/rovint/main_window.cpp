@@ -108,6 +108,13 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     Form_Load();
 }
 
+MainWindow::~MainWindow()
+{
+    // The click wiring filters the list's viewport events; it goes before the list is torn down,
+    // which would otherwise still call into it from its viewport's last events.
+    delete List1Click;
+}
+
 void MainWindow::buildControls()
 {
     Frame2 = makeFrame(this, "Frame2", QStringLiteral("Список названий"), QRect(8, 8, 377, 433));

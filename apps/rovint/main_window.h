@@ -26,6 +26,7 @@ class MainWindow : public QWidget {
 public:
     // Takes the opened car index, kept open for the window's life, and loads it.
     MainWindow(kvapp::Dialogs& dialogs, kv::carindex::CarIndex index, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
 private:
     void buildControls();
