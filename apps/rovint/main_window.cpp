@@ -1,12 +1,209 @@
 #include "main_window.h"
 
+#include "common/dialogs.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "common/style.h"
+#include "messages.h"
+
+#include "carindex/car_field.h"
+#include "text/cp1251.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace rovint {
 
-MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
+namespace {
+
+using namespace kv::carindex;
+
+constexpr int BoxMaxLength = static_cast<int>(CarFieldWidth);
+
+// List entry i stands for record i + 2: record 1 is never listed.
+constexpr std::int32_t recordOfRow(int row) { return row + 2; }
+constexpr int rowOfRecord(std::int32_t record) { return record - 2; }
+
+// The four boxes, top to bottom, each with its label to the right.
+struct BoxRow {
+    const char* box;
+    int top;
+    const char* label;
+    const char16_t* caption;
+    int labelWidth;
+};
+constexpr BoxRow BoxRows[] = {
+    {"Text1", 24, "Label1", u"Название машины", 105},
+    {"Text2", 48, "Label2", u"Системное имя", 81},
+    {"Text3", 72, "Label3", u"3d модель", 81},
+    {"Text4", 96, "Label4", u"3d модель тени", 89},
+};
+
+// 8 points, or less where the platform's face is wider, until every label's caption fits its width.
+QFont fittingFont()
+{
+    QFont font = kvapp::windowFont(8, false);
+    const auto fits = [&font] {
+        const QFontMetrics metrics(font);
+        return std::all_of(std::begin(BoxRows), std::end(BoxRows), [&metrics](const BoxRow& row) {
+            return metrics.horizontalAdvance(QString::fromUtf16(row.caption)) <= row.labelWidth;
+        });
+    };
+    while (!fits() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
+QString shownText(const CarField& field)
+{
+    return kvapp::toQString(decodeCarField(field));
+}
+
+// Places a control at its rectangle in the window's client area, whatever frame holds it.
+void place(QWidget* control, const QRect& clientRect)
+{
+    const QPoint parentOrigin = control->parentWidget()->mapTo(control->window(), QPoint(0, 0));
+    control->setGeometry(clientRect.translated(-parentOrigin));
+}
+
+// A frame and everything inside it keep the system colours over the window's own background.
+void keepSystemColours(QWidget* frame)
+{
+    const QPalette system = QApplication::palette();
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, system.color(QPalette::Window));
+    palette.setColor(QPalette::Base, system.color(QPalette::Base));
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+}
+
+QGroupBox* makeFrame(QWidget* window, const char* name, const QString& caption, const QRect& clientRect)
+{
+    auto* frame = new QGroupBox(caption, window);
+    frame->setObjectName(name);
+    place(frame, clientRect);
+    keepSystemColours(frame);
+    return frame;
+}
+
+} // namespace
+
+MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), Index(std::move(index))
 {
     setObjectName("Form1");
-    setWindowTitle(QStringLiteral("Редактор файла carindex.def"));
+    setWindowTitle(formCaption());
     setFixedSize(620, 447);
+    setFont(fittingFont());
+    buildControls();
+    Form_Load();
+}
+
+MainWindow::~MainWindow()
+{
+    // The click wiring filters the list's viewport events; it goes before the list is torn down,
+    // which would otherwise still call into it from its viewport's last events.
+    delete List1Click;
+}
+
+void MainWindow::buildControls()
+{
+    Frame2 = makeFrame(this, "Frame2", QStringLiteral("Список названий"), QRect(8, 8, 377, 433));
+    const std::array boxes{&Text1, &Text2, &Text3, &Text4};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const BoxRow& row = BoxRows[i];
+        auto* box = new QLineEdit(Frame2);
+        box->setObjectName(row.box);
+        box->setMaxLength(BoxMaxLength);
+        place(box, QRect(16, row.top, 233, 19));
+        auto* label = new QLabel(QString::fromUtf16(row.caption), Frame2);
+        label->setObjectName(row.label);
+        label->setBuddy(box);
+        place(label, QRect(256, row.top, row.labelWidth, 17));
+        *boxes[i] = box;
+    }
+
+    Frame1 = makeFrame(this, "Frame1", QStringLiteral("Автомобиль"), QRect(392, 8, 225, 433));
+    List1 = new QListWidget(Frame1);
+    List1->setObjectName("List1");
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSortingEnabled(false);
+    place(List1, QRect(400, 24, 209, 379));
+
+    Command2 = new QPushButton(QStringLiteral("Сохранить изменения"), Frame1);
+    Command2->setObjectName("Command2");
+    QFont bold = Command2->font();
+    bold.setBold(true);
+    Command2->setFont(bold);
+    place(Command2, QRect(408, 408, 193, 25));
+
+    QWidget::setTabOrder(Text1, Text2);
+    QWidget::setTabOrder(Text2, Text3);
+    QWidget::setTabOrder(Text3, Text4);
+    QWidget::setTabOrder(Text4, List1);
+    QWidget::setTabOrder(List1, Command2);
+
+    List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+// The file is already open (the window exists only then): fill the list with the names of
+// records 1 to 82, drop record 1's, and show the first car.
+void MainWindow::Form_Load()
+{
+    kvapp::setBackground(this, QColor(155, 0, 0));
+    for (std::int32_t n = 1; n <= Index.CarRecordCount; ++n) {
+        // An unreadable record keeps its place in the list, with no name.
+        const auto record = readCarIndexRecord(Index, n);
+        List1->addItem(record ? shownText(record->carName) : QString());
+    }
+    delete List1->takeItem(0);
+    List1Click->selectRow(0);
+}
+
+void MainWindow::List1_Click(int row)
+{
+    const auto record = readCarIndexRecord(Index, recordOfRow(row));
+    if (!record)
+        return;  // the boxes, ShownRecord and CurrentRecord stay with the last record read
+    CurrentRecord = recordOfRow(row);
+    ShownRecord = *record;
+    Text1->setText(shownText(ShownRecord.carName));
+    Text2->setText(shownText(ShownRecord.systemName));
+    Text3->setText(shownText(ShownRecord.model));
+    Text4->setText(shownText(ShownRecord.shadowModel));
+}
+
+void MainWindow::Command2_Click()
+{
+    const std::array boxes{Text1, Text2, Text3, Text4};
+    for (const QLineEdit* box : boxes)
+        if (box->text().isEmpty())
+            return;
+
+    CarIndexRecord record = ShownRecord;  // extra goes back as it was read
+    record.carName = encodeCarField(kvapp::toU16(Text1->text()));
+    record.systemName = encodeCarField(kvapp::toU16(Text2->text()));
+    record.model = encodeCarField(kvapp::toU16(Text3->text()));
+    record.shadowModel = encodeCarField(kvapp::toU16(Text4->text()));
+
+    const auto written = writeCarIndexRecord(Index, CurrentRecord, record);
+    if (!written) {
+        dialogs_.message(this, formCaption(), saveFailureText(written.error()), kvapp::MessageIcon::Critical);
+        return;
+    }
+    // The entry of the record written; a list entry ends at its first zero character.
+    if (QListWidgetItem* entry = List1->item(rowOfRecord(CurrentRecord)))
+        entry->setText(kvapp::toQString(kv::untilFirstZero(kvapp::toU16(Text1->text()))));
 }
 
 } // namespace rovint

@@ -1,18 +1,53 @@
 #pragma once
+// The car index editor window, Form1: the cars of records 2 to 82 in a list, the selected car's
+// four names in four boxes, and one button that saves them into the car's record.
+#include "carindex/car_index_file.h"
+#include "carindex/car_index_record.h"
+
 #include <QWidget>
 
-namespace kvapp { class Dialogs; }
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kvapp {
+class Dialogs;
+class ListClick;
+}
 
 namespace rovint {
 
-// The car index editor window, Form1.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(kvapp::Dialogs& dialogs, QWidget* parent = nullptr);
+    // Takes the opened car index, kept open for the window's life, and loads it.
+    MainWindow(kvapp::Dialogs& dialogs, kv::carindex::CarIndex index, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
 private:
+    void buildControls();
+    void Form_Load();
+    void List1_Click(int row);
+    void Command2_Click();
+
     kvapp::Dialogs& dialogs_;
+    kv::carindex::CarIndex Index;
+    std::int32_t CurrentRecord = 0;  // the record in the boxes; 0 until one has been shown
+    kv::carindex::CarIndexRecord ShownRecord;
+
+    QGroupBox* Frame2 = nullptr;
+    QLineEdit* Text1 = nullptr;  // carName
+    QLineEdit* Text2 = nullptr;  // systemName
+    QLineEdit* Text3 = nullptr;  // model
+    QLineEdit* Text4 = nullptr;  // shadowModel
+    QGroupBox* Frame1 = nullptr;
+    QListWidget* List1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    kvapp::ListClick* List1Click = nullptr;
 };
 
 } // namespace rovint

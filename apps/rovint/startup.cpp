@@ -1,0 +1,33 @@
+#include "startup.h"
+
+#include "common/dialogs.h"
+#include "main_window.h"
+#include "messages.h"
+
+#include "carindex/car_index_file.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace rovint {
+
+std::unique_ptr<MainWindow> startRovint(const QString& directory, kvapp::Dialogs& dialogs)
+{
+    auto index = kv::carindex::openCarIndex(std::filesystem::path(directory.toStdU16String()));
+    if (!index) {
+        dialogs.message(nullptr, formCaption(), openFailureText(index.error()), kvapp::MessageIcon::Critical);
+        return nullptr;
+    }
+    return std::make_unique<MainWindow>(dialogs, std::move(*index));
+}
+
+int runRovint(const QString& directory, kvapp::Dialogs& dialogs, const std::function<int()>& exec)
+{
+    const auto window = startRovint(directory, dialogs);
+    if (!window)
+        return EXIT_FAILURE;
+    window->show();
+    return exec();
+}
+
+} // namespace rovint

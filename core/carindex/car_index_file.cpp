@@ -1,0 +1,90 @@
+#include "carindex/car_index_file.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+namespace kv::carindex {
+
+namespace {
+
+FileError outsideRecords(const CarIndex& index, FileErrorKind kind)
+{
+    return FileError{kind, index.File.path(), -1, std::make_error_code(std::errc::invalid_argument)};
+}
+
+bool isListedRecord(const CarIndex& index, std::int32_t n)
+{
+    return n >= 1 && n <= index.CarRecordCount;
+}
+
+Expected<CarIndexRecord, FileError> readRecord(BinaryFile& file, std::int32_t n)
+{
+    CarRecordBytes bytes{};
+    auto got = file.readSomeAt(carRecordOffset(n), bytes);
+    if (!got)
+        return unexpected(got.error());
+    return recordFromBytes(bytes);
+}
+
+// A stream keeps the bytes of a failed write in its buffer and tries them again at the next seek
+// or at close, from wherever the failed part left the file position. Reopening now, while the
+// cause of the failure still holds, drops them instead of letting them land later.
+void dropFailedWrite(CarIndex& index)
+{
+    auto reopened = BinaryFile::open(index.File.path(), BinaryFile::Mode::ReadWrite);
+    if (reopened)
+        index.File = std::move(*reopened);
+}
+
+} // namespace
+
+Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory)
+{
+    auto file = BinaryFile::openOrCreate(directory / CarIndexFileName);
+    if (!file)
+        return unexpected(file.error());
+    CarIndex index{std::move(*file), 0};
+    // The count is the number of the record after the one just read, minus one: 82 for every
+    // file, however long. Reading record 82 proves the file readable before the window uses it.
+    auto last = readRecord(index.File, LastCarRecord);
+    if (!last)
+        return unexpected(last.error());
+    const std::int32_t next = LastCarRecord + 1;
+    index.CarRecordCount = next - 1;
+    return index;
+}
+
+Expected<CarIndexRecord, FileError> readCarIndexRecord(CarIndex& index, std::int32_t n)
+{
+    if (!isListedRecord(index, n))
+        return unexpected(outsideRecords(index, FileErrorKind::ReadFailed));
+    return readRecord(index.File, n);
+}
+
+Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, const CarIndexRecord& record)
+{
+    if (!isListedRecord(index, n))
+        return unexpected(outsideRecords(index, FileErrorKind::WriteFailed));
+    const auto offset = carRecordOffset(n);
+    auto size = index.File.size();
+    if (!size)
+        return unexpected(size.error());
+    // Zeros from the file's end up to the record when the file ends before it, then the record.
+    const auto start = std::min(*size, offset);
+    std::vector<std::byte> bytes(static_cast<std::size_t>(offset - start), std::byte{0});
+    const auto data = recordBytes(record);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+
+    auto written = index.File.writeAt(start, bytes);
+    if (written)
+        written = index.File.flush();
+    if (!written) {
+        if (written.error().offset < 0)
+            written.error().offset = static_cast<std::int64_t>(start);
+        dropFailedWrite(index);
+    }
+    return written;
+}
+
+} // namespace kv::carindex

@@ -1,0 +1,37 @@
+#pragma once
+// The open car index: "carindex.def" in the program's directory, opened once for reading and
+// writing and kept open, read and written one 168-byte record at a time, in place.
+#include "carindex/car_index_record.h"
+#include "text/binary_file.h"
+#include "text/expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace kv::carindex {
+
+inline constexpr std::string_view CarIndexFileName = "carindex.def";
+
+// The last record the editor works with, whatever the file's length.
+inline constexpr std::int32_t LastCarRecord = 82;
+
+struct CarIndex {
+    BinaryFile File;
+    std::int32_t CarRecordCount = 0;  // records 1 to CarRecordCount are read and written
+};
+
+// Opens (creating it empty when missing) directory/"carindex.def" for reading and writing, and
+// reads record 82 to fix CarRecordCount at 82. A file that cannot be opened for both, or whose
+// record 82 cannot be read, is an error with the path and the system's reason.
+Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory);
+
+// Record n, 1 <= n <= CarRecordCount; bytes past the end of the file read as zeros.
+Expected<CarIndexRecord, FileError> readCarIndexRecord(CarIndex& index, std::int32_t n);
+
+// Writes record n, 1 <= n <= CarRecordCount, in place: its 168 bytes and nothing else, then
+// flushes. A file that ends before the record is lengthened to the record's end, the gap filled
+// with zeros. On failure nothing of the write stays buffered to be written later.
+Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, const CarIndexRecord& record);
+
+} // namespace kv::carindex

@@ -1,0 +1,226 @@
+// Load, show and save through the real window, checked against the file byte by byte.
+#include "car_file_fixture.h"
+
+#include "carindex/file_size_limit.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace rovtest;
+
+namespace {
+
+constexpr int Records = 90;  // longer than the 82 the editor works with
+
+// Types text key by key, as a keyboard does (QTest::keyClicks takes ASCII only).
+void type(QWidget* box, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// What the four boxes show for record n of carFile().
+void expectShows(const Editor& editor, int n)
+{
+    EXPECT_EQ(editor.text(1)->text(), carNameOf(n)) << "record " << n;
+    EXPECT_EQ(editor.text(2)->text(), QString::fromStdString(systemNameOf(n))) << "record " << n;
+    EXPECT_EQ(editor.text(3)->text(), QString::fromStdString(modelOf(n))) << "record " << n;
+    EXPECT_EQ(editor.text(4)->text(), QString::fromStdString(shadowModelOf(n))) << "record " << n;
+}
+
+struct RovintEditor : ::testing::Test {
+    Editor editor;
+    Bytes original = carFile(Records);
+    void SetUp() override { editor.start(original); }
+    void press() const { QTest::mouseClick(editor.save(), Qt::LeftButton); }
+};
+
+} // namespace
+
+TEST_F(RovintEditor, LoadListsRecords2To82AndShowsRecord2)
+{
+    QListWidget* list = editor.list();
+    ASSERT_EQ(list->count(), 81);
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_EQ(list->item(row)->text(), carNameOf(row + 2)) << row;
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->selectedItems().size(), 1);
+    expectShows(editor, 2);
+
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_NE(list->item(row)->text(), FirstRecordName);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_NE(editor.text(i)->text(), FirstRecordName);
+    EXPECT_EQ(kvtest::readFile(editor.path), original);
+    EXPECT_TRUE(editor.dialogs.messages.empty());
+}
+
+TEST_F(RovintEditor, EveryWayOfSelectingShowsThatRecord)
+{
+    QListWidget* list = editor.list();
+    editor.clickRow(5);
+    expectShows(editor, 7);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    expectShows(editor, 8);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    expectShows(editor, 6);
+
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 80);
+    expectShows(editor, 82);
+
+    // A click on the entry already selected shows its record again, over unsaved typing.
+    editor.text(2)->setText("typed");
+    editor.clickRow(80);
+    expectShows(editor, 82);
+    EXPECT_EQ(kvtest::readFile(editor.path), original);
+}
+
+TEST_F(RovintEditor, SaveWritesThatRecordOnlyWithExtraUnchangedAndRenamesTheEntry)
+{
+    editor.clickRow(3);  // record 5, bytes 672 to 839
+    editor.text(1)->setText(QStringLiteral("Новое имя"));
+    editor.text(2)->setText("newsys");
+    editor.text(4)->setText(QStringLiteral("тень"));
+    press();
+
+    const Bytes after = kvtest::readFile(editor.path);
+    ASSERT_EQ(after.size(), original.size());
+    for (const auto offset : kvtest::differingOffsets(original, after)) {
+        EXPECT_GE(offset, 672u);
+        EXPECT_LE(offset, 839u);
+    }
+    EXPECT_EQ(slice(after, 672, 32), zeroPadded("newsys", 32));
+    EXPECT_EQ(slice(after, 704, 32), zeroPadded(modelOf(5), 32));
+    EXPECT_EQ(slice(after, 736, 32), zeroPadded("\xF2\xE5\xED\xFC", 32));
+    EXPECT_EQ(slice(after, 768, 32), zeroPadded("\xCD\xEE\xE2\xEE\xE5 \xE8\xEC\xFF", 32));
+    EXPECT_EQ(slice(after, 800, 40), slice(original, 800, 40));
+
+    QListWidget* list = editor.list();
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Новое имя"));
+    EXPECT_EQ(list->currentRow(), 3);
+    EXPECT_EQ(list->count(), 81);
+    EXPECT_EQ(editor.text(2)->text(), "newsys");
+    EXPECT_TRUE(editor.dialogs.messages.empty());
+
+    editor.clickRow(4);
+    editor.clickRow(3);
+    EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Новое имя"));
+    EXPECT_EQ(editor.text(4)->text(), QStringLiteral("тень"));
+}
+
+TEST_F(RovintEditor, SpacePaddedRecordSavedUnchangedIsStoredZeroPaddedAndReadsTheSame)
+{
+    editor.clickRow(4);  // record 6: its model is padded with spaces
+    press();
+    const Bytes after = kvtest::readFile(editor.path);
+    const std::size_t base = 5 * RecordSize;
+    EXPECT_EQ(slice(after, base + 32, 32), zeroPadded(modelOf(6), 32));
+    EXPECT_EQ(slice(after, base, 32), slice(original, base, 32));
+    EXPECT_EQ(slice(after, base + 96, 72), slice(original, base + 96, 72));
+    editor.clickRow(0);
+    editor.clickRow(4);
+    expectShows(editor, 6);
+}
+
+TEST_F(RovintEditor, AnyEmptyBoxRefusesTheSaveAndWritesNothing)
+{
+    for (int i = 1; i <= 4; ++i) {
+        editor.clickRow(10);
+        editor.text(1)->setText("renamed");
+        editor.text(i)->clear();
+        press();
+        EXPECT_EQ(kvtest::readFile(editor.path), original) << "Text" << i;
+        EXPECT_EQ(editor.list()->item(10)->text(), carNameOf(12)) << "Text" << i;
+    }
+    EXPECT_TRUE(editor.dialogs.messages.empty());
+}
+
+TEST_F(RovintEditor, BoxesTakeAtMost32Characters)
+{
+    const QString typed = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ!");  // 33
+    for (int i = 1; i <= 4; ++i) {
+        QLineEdit* box = editor.text(i);
+        EXPECT_EQ(box->maxLength(), 32);
+        box->clear();
+        box->setFocus();
+        type(box, typed);
+        EXPECT_EQ(box->text(), typed.left(32)) << "Text" << i;
+    }
+    editor.text(3)->setText("m");
+    press();
+    const Bytes record2 = slice(kvtest::readFile(editor.path), RecordSize, RecordSize);
+    EXPECT_EQ(slice(record2, 96, 32), kvtest::bytesOf("\xC9\xD6\xD3\xCA\xC5\xCD\xC3\xD8\xD9\xC7\xD5\xDA\xD4\xDB\xC2\xC0"
+                                                      "\xCF\xD0\xCE\xCB\xC4\xC6\xDD\xDF\xD7\xD1\xCC\xC8\xD2\xDC\xC1\xDE"));
+    EXPECT_EQ(editor.list()->item(0)->text(), typed.left(32));
+}
+
+TEST(RovintShortFile, RecordsBeyondTheEndShowEmptyAndSaveLengthensTheFile)
+{
+    Editor editor;
+    const Bytes original = carFile(3);
+    editor.start(original);
+    QListWidget* list = editor.list();
+    ASSERT_EQ(list->count(), 81);
+    EXPECT_EQ(list->item(1)->text(), carNameOf(3));
+    EXPECT_EQ(list->item(2)->text(), QString());
+
+    editor.clickRow(5);  // record 7, past the end
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(editor.text(i)->text(), QString());
+    for (int i = 1; i <= 4; ++i)
+        editor.text(i)->setText(QStringLiteral("n%1").arg(i));
+    QTest::mouseClick(editor.save(), Qt::LeftButton);
+
+    Bytes expected = original;
+    expected.resize(6 * RecordSize, std::byte{0});
+    for (const char* field : {"n2", "n3", "n4", "n1"}) {
+        const Bytes b = zeroPadded(field, 32);
+        expected.insert(expected.end(), b.begin(), b.end());
+    }
+    expected.resize(7 * RecordSize, std::byte{0});
+    EXPECT_EQ(kvtest::readFile(editor.path), expected);
+    EXPECT_EQ(list->item(5)->text(), "n1");
+}
+
+TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
+{
+    Editor editor;
+    const Bytes original = carFile(1);  // record 2, the one shown, lies past the end
+    editor.start(original);
+    for (int i = 1; i <= 4; ++i)
+        editor.text(i)->setText("x");
+    {
+        kvtest::FileSizeLimit full(original.size());
+        QTest::mouseClick(editor.save(), Qt::LeftButton);
+    }
+    ASSERT_EQ(editor.dialogs.messages.size(), 1u);
+    const auto& message = editor.dialogs.messages.front();
+    EXPECT_EQ(message.title, QStringLiteral("Редактор файла carindex.def"));
+    EXPECT_EQ(message.icon, kvapp::MessageIcon::Critical);
+    EXPECT_TRUE(message.text.contains(QStringLiteral("Не удалось записать"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(qtPath(editor.path))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("Смещение: 168"))) << message.text.toStdString();
+    const QString reason =
+        QString::fromLocal8Bit(std::make_error_code(std::errc::file_too_large).message());
+    EXPECT_TRUE(message.text.contains(reason)) << message.text.toStdString();
+
+    EXPECT_EQ(editor.list()->item(0)->text(), QString());
+    EXPECT_EQ(editor.text(1)->text(), "x");
+    EXPECT_EQ(kvtest::readFile(editor.path), original);
+
+    // With room again the same save goes through; nothing of the failed one turns up.
+    QTest::mouseClick(editor.save(), Qt::LeftButton);
+    EXPECT_EQ(editor.dialogs.messages.size(), 1u);
+    EXPECT_EQ(editor.list()->item(0)->text(), "x");
+    editor.window.reset();
+    const Bytes after = kvtest::readFile(editor.path);
+    ASSERT_EQ(after.size(), 2 * RecordSize);
+    EXPECT_EQ(slice(after, 0, RecordSize), original);
+    EXPECT_EQ(slice(after, RecordSize + 96, 32), zeroPadded("x", 32));
+}

@@ -1,0 +1,90 @@
+// Start-up: the window exists only when carindex.def opens for reading and writing.
+#include "car_file_fixture.h"
+
+#include "startup.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace rovtest;
+
+namespace {
+
+struct Failure {
+    const char* name;
+    std::filesystem::path directory;
+    std::errc reason;
+};
+
+// Starts on directory, expecting the refusal: no window, a non-zero status, one message.
+void expectRefused(const Failure& f)
+{
+    kvtest::ScriptedDialogs dialogs;
+    bool ran = false;
+    const int status = rovint::runRovint(qtPath(f.directory), dialogs, [&] {
+        ran = true;
+        return 0;
+    });
+    EXPECT_NE(status, 0) << f.name;
+    EXPECT_FALSE(ran) << f.name;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "Form1") << f.name;
+    ASSERT_EQ(dialogs.messages.size(), 1u) << f.name;
+    const auto& m = dialogs.messages.front();
+    EXPECT_EQ(m.title, QStringLiteral("Редактор файла carindex.def")) << f.name;
+    EXPECT_EQ(m.icon, kvapp::MessageIcon::Critical) << f.name;
+    const std::string text = m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("Не удалось открыть файл для чтения и записи"))) << text;
+    EXPECT_TRUE(m.text.contains(qtPath(f.directory / "carindex.def"))) << text;
+    EXPECT_TRUE(m.text.contains(QString::fromLocal8Bit(std::make_error_code(f.reason).message()))) << text;
+}
+
+} // namespace
+
+TEST(RovintStartup, FileThatCannotBeOpenedEndsTheProgramWithAMessage)
+{
+    kvtest::TempDir dir;
+    std::filesystem::create_directory(dir.file("carindex.def"));
+    const auto plain = dir.file("plain");
+    kvtest::writeFile(plain, kvtest::bytesOf("x"));
+    expectRefused({"a directory named carindex.def", dir.path(), std::errc::is_a_directory});
+    expectRefused({"a directory that is a regular file", plain, std::errc::not_a_directory});
+    EXPECT_EQ(kvtest::readFile(plain), kvtest::bytesOf("x"));
+}
+
+TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    using std::filesystem::perms;
+    kvtest::TempDir dir;
+    const auto readOnly = dir.file("ro");
+    std::filesystem::create_directory(readOnly);
+    kvtest::writeFile(readOnly / "carindex.def", carFile(82));
+    std::filesystem::permissions(readOnly / "carindex.def", perms::owner_read);
+    const auto locked = dir.file("locked");
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
+    expectRefused({"a read-only file", readOnly, std::errc::permission_denied});
+    expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
+    EXPECT_EQ(kvtest::readFile(readOnly / "carindex.def"), carFile(82));
+}
+
+TEST(RovintStartup, OpenFileShowsTheWindowAndRunsTheLoop)
+{
+    kvtest::TempDir dir;
+    kvtest::ScriptedDialogs dialogs;
+    bool shown = false;
+    const int status = rovint::runRovint(qtPath(dir.path()), dialogs, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (w->objectName() == "Form1" && w->isVisible());
+        return 7;
+    });
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.messages.empty());
+    // A missing file is created empty and stays empty until a save.
+    EXPECT_EQ(std::filesystem::file_size(dir.file("carindex.def")), 0u);
+}
