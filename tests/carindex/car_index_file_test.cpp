@@ -1,6 +1,6 @@
 #include "carindex/car_index_file.h"
 
-#include "carindex/file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Load, show and save through the real window, checked against the file byte by byte.
 #include "car_file_fixture.h"
 
-#include "carindex/file_size_limit.h"
+#include "support/file_size_limit.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -76,3 +76,37 @@ TEST(BinaryFile, OpenOrCreateMakesAnEmptyFileAndKeepsAnExistingOne)
     ASSERT_TRUE(again);
     EXPECT_EQ(*again->size(), 2u);
 }
+
+#ifdef __unix__
+#include "support/file_size_limit.h"
+
+// A write refused for lack of room leaves nothing behind that could land later elsewhere.
+TEST(BinaryFile, FailedWriteNeverLandsLater)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("full.bin");
+    kvtest::ByteBuilder b(100);
+    b.pattern(0, 100);
+    kvtest::writeFile(path, b.bytes());
+    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    ASSERT_TRUE(file);
+    const kvtest::Bytes record(168, std::byte{0xAB});
+    std::uint64_t sizeAfterFailure = 0;
+    {
+        kvtest::FileSizeLimit limit(150);
+        auto written = file->writeAt(100, record);
+        auto flushed = written ? file->flush() : written;
+        EXPECT_FALSE(written && flushed);
+        sizeAfterFailure = std::filesystem::file_size(path);
+    }
+    // With room again, later operations do not replay the refused bytes.
+    const auto one = kvtest::bytesOf({7});
+    ASSERT_TRUE(file->writeAt(0, one));
+    ASSERT_TRUE(file->close());
+    const auto after = kvtest::readFile(path);
+    EXPECT_EQ(after.size(), sizeAfterFailure);
+    EXPECT_LE(after.size(), 150u);
+    EXPECT_EQ(after[0], std::byte{7});
+    EXPECT_TRUE(std::equal(after.begin() + 1, after.begin() + 100, b.bytes().begin() + 1));
+}
+#endif
