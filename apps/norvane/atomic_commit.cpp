@@ -25,7 +25,8 @@ kv::Expected<void, kv::textdb::CommitError> commitAtomically(const std::filesyst
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure(file);
-    // QSaveFile creates the temporary file private to the owner; give it the original's permissions.
+    // Qt copies the original's permissions onto the temporary file itself; set them here as well so
+    // that a replaced database never ends up with the temporary file's private mode.
     if (original != QFileDevice::Permissions() && !file.setPermissions(original))
         return failure(file);
     const auto* data = reinterpret_cast<const char*>(bytes.data());

@@ -181,6 +181,7 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
         {"Text1", QPalette::Base, Qt::white},   {"Text1", QPalette::Text, darkRed},
         {"Text3", QPalette::Text, darkRed},     {"Text4", QPalette::Text, darkRed},
         {"Text2", QPalette::Text, QColor(0, 0, 255)}, {"List1", QPalette::Text, QColor(0, 0, 128)},
+        {"List1", QPalette::Base, grey},
         {"Text7", QPalette::Text, QColor(0, 0, 192)}, {"Text5", QPalette::Text, QColor(0, 0, 192)},
         {"Command1", QPalette::Button, QColor(192, 192, 192)}, {"Command2", QPalette::Button, QColor(235, 235, 235)},
         {"Shape1", QPalette::Window, Qt::white}, {"Shape2", QPalette::Window, QColor(0, 0, 255)},
