@@ -64,6 +64,13 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+MainWindow::~MainWindow()
+{
+    // The click wiring filters the list's viewport events; it goes before the list is torn down,
+    // so that no event of the dying viewport reaches it.
+    delete listClick_;
+}
+
 void MainWindow::buildMenus()
 {
     QMenu* opp = menuBar()->addMenu(QStringLiteral("Open"));

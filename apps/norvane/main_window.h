@@ -25,6 +25,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(kvapp::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
 private:
     void buildMenus();
