@@ -1,8 +1,10 @@
 #include "atomic_commit.h"
+#include "insert_report.h"
 
 #include "textdb/insert_text.h"
 #include "textdb_fixture.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,6 +101,52 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
     EXPECT_FALSE(done.error().reason.empty());
     EXPECT_EQ(kvtest::readFile(path), old);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+}
+
+TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root opens read-only files for writing";
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb.def");
+    const Bytes old = kvtest::buildDb(Database);
+    kvtest::writeFile(path, old);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(path, readOnly);
+
+    auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::OpenFailed);
+    EXPECT_EQ(kvtest::readFile(path), old);
+    EXPECT_EQ(fs::status(path).permissions(), readOnly);
+}
+
+TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
+{
+    using Kind = kv::textdb::TextDbErrorKind;
+    struct Case {
+        Kind kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {Kind::OpenFailed, "cannot be opened for reading and writing (No such file or directory)"},
+        {Kind::ReadFailed, "cannot be read"},
+        {Kind::CommitFailed, "writing the database"},
+        {Kind::NoAnchor, "no end-marker entry 6000"},
+        {Kind::TextOffsetOutsideFile, "gives the text offset 77, which lies outside the file"},
+        {Kind::TextOffsetInIndex, "gives the text offset 77, which points into the index"},
+        {Kind::IndexOutsideFile, "gives 77 index entries"},
+    };
+    for (const auto& c : cases) {
+        kv::textdb::TextDbError error{c.kind, fs::path("/data/textdb_en.def"), 0, 77, {}, {}};
+        if (c.kind == Kind::OpenFailed)
+            error.system = std::make_error_code(std::errc::no_such_file_or_directory);
+        const QString text = norvane::insertFailureText(error);
+        EXPECT_TRUE(text.startsWith("The text was not inserted: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators("/data/textdb_en.def"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("Nothing was changed.")) << text.toStdString();
+    }
 }
 
 #ifdef __unix__
