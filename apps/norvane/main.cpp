@@ -6,10 +6,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("norvane");
-    QApplication::setStyle("Fusion");
+    QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     kvapp::QtDialogs dialogs;
     norvane::MainWindow window(dialogs);
+    QApplication::setWindowIcon(window.windowIcon());
     window.show();
     return app.exec();
 }

@@ -1,12 +1,221 @@
 #include "main_window.h"
 
+#include "about_pane.h"
+#include "atomic_commit.h"
+#include "common/dialogs.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "common/style.h"
+#include "insert_report.h"
+#include "textdb/insert_text.h"
+#include "textdb/mission_scan.h"
+#include "window_look.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <filesystem>
+
+// The resources of a static library are registered explicitly.
+static void initNorvaneResources() { Q_INIT_RESOURCE(norvane); }
+
 namespace norvane {
 
-MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
+namespace {
+
+constexpr int TextMaxLength = 45;
+
+std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& rect, QPoint origin,
+                  QWidget* buddy)
 {
-    setObjectName("Form1");
+    auto* label = placed(new QLabel(caption, parent), name, rect, origin);
+    kvapp::setBackground(label, WindowGrey);
+    label->setFont(kvapp::windowFont(SmallPoints));
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs)
+{
+    initNorvaneResources();
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane 1.0"));
-    setFixedSize(344, 288);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/norvane.svg")));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(344, 288);
+    kvapp::setBackground(client, WindowGrey);
+    setCentralWidget(client);
+
+    buildMenus();
+    buildControls(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MainWindow::~MainWindow()
+{
+    // The click wiring filters the list's viewport events; it goes before the list is torn down,
+    // so that no event of the dying viewport reaches it.
+    delete listClick_;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* opp = menuBar()->addMenu(QStringLiteral("Open"));
+    opp->setObjectName(QStringLiteral("opp"));
+    QAction* tb = opp->addAction(QStringLiteral("textdb_XX.def"));
+    tb->setObjectName(QStringLiteral("tb"));
+    connect(tb, &QAction::triggered, this, &MainWindow::tb_Click);
+
+    QAction* ooo = menuBar()->addAction(QStringLiteral("Help..."));
+    ooo->setObjectName(QStringLiteral("ooo"));
+    connect(ooo, &QAction::triggered, this, &MainWindow::ooo_Click);
+}
+
+void MainWindow::buildControls(QWidget* client)
+{
+    const QColor darkRed(128, 0, 0);
+
+    // Upper pane: its top edge lies 8 px above the client area, which clips it.
+    const QRect upperRect(0, -8, 345, 217);
+    auto* upper = placed(makeFrame(client), QStringLiteral("Frame3"), upperRect, QPoint());
+    const QPoint upperOrigin = upperRect.topLeft();
+
+    List1 = placed(new QListWidget(upper), QStringLiteral("List1"), QRect(8, 8, 329, 134), upperOrigin);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSortingEnabled(false);
+    List1->setFont(kvapp::windowFont(SmallPoints));
+    kvapp::setTextColour(List1, QColor(0, 0, 128));
+    listClick_ = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+
+    Text1 = placed(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
+    kvapp::setBackground(Text1, Qt::white);
+    kvapp::setTextColour(Text1, darkRed);
+    Text1->setFont(kvapp::windowFont(SmallPoints));
+    Text1->setMaxLength(TextMaxLength);
+
+    Command1 = placed(new QPushButton(QStringLiteral("Insert"), upper), QStringLiteral("Command1"),
+                      QRect(8, 176, 329, 25), upperOrigin);
+    kvapp::setButtonFace(Command1, QColor(192, 192, 192));
+    Command1->setFont(kvapp::windowFont(LargePoints));
+    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+
+    // Mission pane.
+    const QRect missionRect(0, 208, 345, 49);
+    auto* mission = placed(makeFrame(client), QStringLiteral("Frame2"), missionRect, QPoint());
+    const QPoint missionOrigin = missionRect.topLeft();
+    Text3 = placed(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text3"), QRect(48, 219, 121, 19),
+                   missionOrigin);
+    Text4 = placed(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text4"), QRect(48, 235, 129, 19),
+                   missionOrigin);
+    makeLabel(mission, QStringLiteral("Label3"), QStringLiteral("Image:"), QRect(8, 219, 41, 17), missionOrigin, Text3);
+    makeLabel(mission, QStringLiteral("Label5"), QStringLiteral("ID:"), QRect(8, 235, 41, 17), missionOrigin, Text4);
+
+    // Bottom strip with the database path.
+    const QRect bottomRect(0, 256, 345, 33);
+    auto* bottom = placed(makeFrame(client), QStringLiteral("Frame4"), bottomRect, QPoint());
+    Text2 = placed(makeTextBox(bottom, QColor(0, 0, 255), SmallPoints), QStringLiteral("Text2"),
+                   QRect(8, 268, 329, 17), bottomRect.topLeft());
+    Text2->setReadOnly(true);
+
+    for (QWidget* noTabStop : {static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4)})
+        noTabStop->setFocusPolicy(Qt::ClickFocus);
+    setTabOrder(List1, Text1);
+    setTabOrder(Text1, Command1);
+
+    Frame1 = new AboutPane(windowIcon(), client);
+    connect(Frame1->okButton(), &QPushButton::clicked, this, &MainWindow::Command2_Click);
+}
+
+void MainWindow::tb_Click()
+{
+    OpenTextDb();
+}
+
+void MainWindow::ooo_Click()
+{
+    Frame1->show();
+    Frame1->raise();
+}
+
+void MainWindow::Command2_Click()
+{
+    Frame1->hide();
+}
+
+void MainWindow::List1_Click(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= MissionIds.size())
+        return;
+    const std::int32_t id = MissionIds[static_cast<std::size_t>(row)];
+    Text4->setText(kvapp::toQString(kv::textdb::missionIdText(id)));
+    Text3->setText(kvapp::toQString(kv::textdb::missionImageName(id)));
+}
+
+void MainWindow::OpenTextDb()
+{
+    Frame1->hide();
+    const auto chosen = dialogs_.openFile(
+        this, {QStringLiteral("Открыть textdb_XX.def файл"), QStringLiteral("*.def"), QStringLiteral("*.def")});
+    if (!chosen)
+        return;
+    DatabasePath = QFileInfo(*chosen).absoluteFilePath();
+    Text2->setText(QDir::toNativeSeparators(DatabasePath));
+    setInsertionEnabled(true);
+    LoadMissionList();
+}
+
+bool MainWindow::LoadMissionList()
+{
+    List1->clear();
+    MissionIds.clear();
+    const auto scan = kv::textdb::scanMissions(toPath(DatabasePath));
+    for (const auto& mission : scan.missions) {
+        List1->addItem(kvapp::toQString(mission.listText));
+        MissionIds.push_back(mission.id);
+    }
+    if (!scan.ok()) {
+        List1->setCurrentRow(-1);
+        dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
+        setInsertionEnabled(false);
+        return false;
+    }
+    if (List1->count() > 0)
+        listClick_->selectRow(List1->count() - 1);
+    return true;
+}
+
+void MainWindow::Command1_Click()
+{
+    const auto inserted = kv::textdb::insertMissionText(toPath(DatabasePath), kvapp::toU16(Text1->text()),
+                                                        commitAtomically);
+    if (!inserted) {
+        dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);
+        return;
+    }
+    if (*inserted == kv::textdb::InsertOutcome::NothingToDo)
+        return;
+    LoadMissionList();
+    dialogs_.message(this, QString(), QStringLiteral("All Right!"), kvapp::MessageIcon::Information);
+}
+
+void MainWindow::setInsertionEnabled(bool enabled)
+{
+    List1->setEnabled(enabled);
+    Text1->setEnabled(enabled);
+    Command1->setEnabled(enabled);
 }
 
 } // namespace norvane

@@ -1,0 +1,17 @@
+#pragma once
+// The commit step of the text insertion: replaces a database with its new bytes atomically.
+#include "textdb/insert_text.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+namespace norvane {
+
+// Writes bytes to a temporary file in the same directory, flushes it to disk and renames it over
+// path, giving it the permissions of the file it replaces. On any failure the temporary file is
+// removed and path is left as it was; the reason is the system's.
+kv::Expected<void, kv::textdb::CommitError> commitAtomically(const std::filesystem::path& path,
+                                                             std::span<const std::byte> bytes);
+
+} // namespace norvane

@@ -1,0 +1,11 @@
+#pragma once
+// The message that tells the user why a text was not inserted.
+#include "textdb/textdb_error.h"
+
+#include <QString>
+
+namespace norvane {
+
+QString insertFailureText(const kv::textdb::TextDbError& error);
+
+} // namespace norvane

@@ -1,0 +1,143 @@
+#include "textdb/mission_scan.h"
+
+#include "text/binary_file.h"
+#include "text/cp1251.h"
+#include "text/int_text.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace kv::textdb {
+
+namespace {
+
+// Fills out with the bytes at offset; bytes past the end of the data are zeros.
+using ZeroFilledRead = std::function<Expected<void, TextDbError>(std::uint64_t offset, std::span<std::byte> out)>;
+
+template <std::size_t N>
+Expected<std::array<std::byte, N>, TextDbError> readArray(const ZeroFilledRead& read, std::uint64_t offset)
+{
+    std::array<std::byte, N> bytes{};
+    auto done = read(offset, bytes);
+    if (!done)
+        return unexpected(std::move(done.error()));
+    return bytes;
+}
+
+Expected<std::int32_t, TextDbError> readInt32(const ZeroFilledRead& read, std::uint64_t offset)
+{
+    auto bytes = readArray<4>(read, offset);
+    if (!bytes)
+        return unexpected(std::move(bytes.error()));
+    return loadLE<std::int32_t>(bytes->data());
+}
+
+MissionScan scan(const ZeroFilledRead& read, const std::filesystem::path& path)
+{
+    MissionScan result;
+    const auto fail = [&](TextDbErrorKind kind, std::uint64_t offset, std::int64_t value) {
+        result.failure = TextDbError{kind, path, static_cast<std::int64_t>(offset), value, {}, {}};
+    };
+
+    auto entryCount = readInt32(read, TextDb::EntryCountOffset);
+    if (!entryCount) {
+        result.failure = std::move(entryCount.error());
+        return result;
+    }
+    if (*entryCount < 0) {
+        fail(TextDbErrorKind::NegativeEntryCount, TextDb::EntryCountOffset, *entryCount);
+        return result;
+    }
+    // Room for entryCount + 1 ids; no more than the scan can find is ever allocated.
+    const std::int64_t room = static_cast<std::int64_t>(*entryCount) + 1;
+    result.missions.reserve(static_cast<std::size_t>(std::min<std::int64_t>(room, TextDb::ScanLimit)));
+
+    for (std::uint64_t d = 1; d <= TextDb::ScanLimit; ++d) {
+        const auto at = TextDb::entryOffset(d);
+        auto raw = readArray<TextDb::EntrySize>(read, at);
+        if (!raw) {
+            result.failure = std::move(raw.error());
+            return result;
+        }
+        const auto entry = TextDbEntry::decode(*raw);
+        if (entry.id == TextDb::EndMarkerId)
+            break;
+        if (entry.id < TextDb::MissionIdMin)
+            continue;
+        if (entry.textOffset < 0) {
+            fail(TextDbErrorKind::NegativeTextOffset, at + TextDb::TextOffsetField, entry.textOffset);
+            return result;
+        }
+        auto text = readArray<TextDb::ListTextWidth>(read, static_cast<std::uint64_t>(entry.textOffset));
+        if (!text) {
+            result.failure = std::move(text.error());
+            return result;
+        }
+        if (static_cast<std::int64_t>(result.missions.size()) >= room) {
+            fail(TextDbErrorKind::TooManyMissions, at, *entryCount);
+            return result;
+        }
+        result.missions.push_back({entry.id, missionListText(*text)});
+    }
+    return result;
+}
+
+} // namespace
+
+MissionScan scanMissions(const std::filesystem::path& path)
+{
+    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
+    if (!file) {
+        MissionScan failed;
+        failed.failure = TextDbError{TextDbErrorKind::OpenFailed, path, -1, 0, file.error().system, {}};
+        return failed;
+    }
+    const ZeroFilledRead read = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
+        auto got = file->readSomeAt(offset, out);
+        if (!got)
+            return unexpected(TextDbError{TextDbErrorKind::ReadFailed, path, got.error().offset, 0,
+                                          got.error().system, {}});
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(*got), out.end(), std::byte{0});
+        return {};
+    };
+    return scan(read, path);
+}
+
+MissionScan scanMissions(std::span<const std::byte> database)
+{
+    const ZeroFilledRead read = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
+        std::fill(out.begin(), out.end(), std::byte{0});
+        if (offset < database.size()) {
+            const auto present = database.subspan(static_cast<std::size_t>(offset));
+            const auto n = std::min(present.size(), out.size());
+            std::copy_n(present.begin(), n, out.begin());
+        }
+        return {};
+    };
+    return scan(read, {});
+}
+
+std::u16string missionListText(std::span<const std::byte, TextDb::ListTextWidth> bytes)
+{
+    const std::u16string whole = decodeCp1251(bytes);
+    const auto first = whole.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return {};
+    const auto last = whole.find_last_not_of(u' ');
+    const std::u16string_view trimmed = std::u16string_view(whole).substr(first, last - first + 1);
+    return std::u16string(untilFirstZero(trimmed));
+}
+
+std::u16string missionIdText(std::int32_t id)
+{
+    return intToText(id);
+}
+
+std::u16string missionImageName(std::int32_t id)
+{
+    // The decimal text always has at least one character, so dropping the first is safe.
+    return u"shot" + missionIdText(id).substr(1) + u".bmp";
+}
+
+} // namespace kv::textdb

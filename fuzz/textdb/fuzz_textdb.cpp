@@ -1,0 +1,136 @@
+// Fuzzes the mission scan and the text insertion on arbitrary databases.
+//
+// The input is written to a file and scanned from there and from memory (the two must agree),
+// then a short text is inserted with an in-memory commit. When the insertion succeeds, the new
+// file must hold exactly one entry more, every old entry with its id in order and its offset moved
+// by 8 (before the anchor) or s + 9 (from the anchor on), the new text at the anchor's old offset
+// + 8, and every old text that lies where its move assumes it unchanged.
+#include "textdb/insert_text.h"
+#include "textdb/mission_scan.h"
+#include "text/cp1251.h"
+#include "text/little_endian.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::span<const std::byte>;
+using kv::textdb::TextDb;
+
+const std::u16string Text = u"Fuzz Ж✓";
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+const std::filesystem::path& scratchFile()
+{
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("fuzz_textdb_" + std::to_string(std::random_device{}()) + ".def");
+    return path;
+}
+
+std::int32_t int32At(Bytes b, std::uint64_t offset) { return kv::loadLE<std::int32_t>(b.data() + offset); }
+std::uint32_t uint32At(Bytes b, std::uint64_t offset) { return kv::loadLE<std::uint32_t>(b.data() + offset); }
+
+// The bytes from offset up to and including the first zero, or to the end.
+Bytes textAt(Bytes b, std::uint64_t offset)
+{
+    const auto rest = b.subspan(static_cast<std::size_t>(offset));
+    const auto zero = std::find(rest.begin(), rest.end(), std::byte{0});
+    return rest.first(static_cast<std::size_t>(zero - rest.begin()) + (zero == rest.end() ? 0 : 1));
+}
+
+bool sameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+void checkInsertion(Bytes before, Bytes after, Bytes text)
+{
+    const std::uint64_t length = before.size();
+    const std::uint64_t s = text.size();
+    require(after.size() == length + 8 + s + 1);
+    const std::int64_t n = int32At(before, 0);
+    require(n >= 1 && static_cast<std::uint64_t>(8 * (n + 1)) <= length);
+    require(uint32At(after, 0) == static_cast<std::uint32_t>(n) + 1);
+    require(uint32At(after, 4) == uint32At(before, 4));
+
+    std::uint64_t a = 0;
+    for (std::int64_t d = 2; d <= n && a == 0; ++d)
+        if (int32At(before, 8 * static_cast<std::uint64_t>(d)) == TextDb::EndMarkerId)
+            a = static_cast<std::uint64_t>(d);
+    require(a != 0);
+    const std::uint64_t count = static_cast<std::uint64_t>(n);
+    const std::uint64_t t = static_cast<std::uint64_t>(int32At(before, 8 * a + 4));
+    const std::uint64_t indexEnd = 8 * (count + 1);
+
+    require(int32At(after, 8 * a) == static_cast<std::int32_t>(uint32At(before, 8 * (a - 1)) + 1u));
+    require(uint32At(after, 8 * a + 4) == static_cast<std::uint32_t>(t + 8));
+    require(sameBytes(after.subspan(static_cast<std::size_t>(t + 8), static_cast<std::size_t>(s)), text));
+
+    for (std::uint64_t j = 1; j <= count; ++j) {
+        const std::uint64_t moved = j < a ? j : j + 1;
+        const std::uint32_t by = j < a ? 8u : static_cast<std::uint32_t>(s + 9);
+        require(int32At(after, 8 * moved) == int32At(before, 8 * j));
+        const std::uint32_t offset = uint32At(before, 8 * j + 4);
+        require(uint32At(after, 8 * moved + 4) == offset + by);
+        // Texts in index order keep their bytes: those before the anchor's lie in [index end, T),
+        // those from the anchor on from T - 1.
+        if (offset >= length)
+            continue;
+        const Bytes old = textAt(before, offset);
+        const bool beforeAnchor = j < a && offset >= indexEnd && offset + old.size() <= t;
+        const bool fromAnchor = j >= a && offset + 1 >= t;
+        if (beforeAnchor || fromAnchor)
+            require(sameBytes(textAt(after, offset + by), old));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Bytes input(reinterpret_cast<const std::byte*>(data), size);
+    const auto& path = scratchFile();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        require(static_cast<bool>(out));
+    }
+
+    const auto fromFile = kv::textdb::scanMissions(path);
+    const auto fromMemory = kv::textdb::scanMissions(input);
+    require(fromFile.missions == fromMemory.missions);
+    require(fromFile.ok() == fromMemory.ok());
+    require(fromFile.ok() || fromFile.failure->kind == fromMemory.failure->kind);
+    require(fromFile.missions.size() <= static_cast<std::size_t>(TextDb::ScanLimit));
+
+    std::optional<std::vector<std::byte>> committed;
+    const kv::textdb::CommitStep commit = [&](const std::filesystem::path&, Bytes bytes)
+        -> kv::Expected<void, kv::textdb::CommitError> {
+        committed.emplace(bytes.begin(), bytes.end());
+        return {};
+    };
+    const auto inserted = kv::textdb::insertMissionText(path, Text, commit);
+    const auto encoded = kv::encodeCp1251(Text);
+    const auto direct = kv::textdb::insertTextBytes(input, encoded);
+    require(inserted.has_value() == direct.has_value());
+    if (inserted) {
+        require(*inserted == kv::textdb::InsertOutcome::Inserted && committed && *committed == *direct);
+        checkInsertion(input, *committed, encoded);
+        const auto rescan = kv::textdb::scanMissions(std::span<const std::byte>(*committed));
+        require(rescan.missions.size() <= static_cast<std::size_t>(TextDb::ScanLimit));
+    } else {
+        require(!committed);
+    }
+    return 0;
+}

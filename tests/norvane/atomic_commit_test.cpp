@@ -1,0 +1,185 @@
+#include "atomic_commit.h"
+#include "insert_report.h"
+
+#include "textdb/insert_text.h"
+#include "textdb_fixture.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifdef __unix__
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using kvtest::Bytes;
+
+namespace {
+
+const Bytes NewBytes = kvtest::bytesOf("new contents of the database");
+
+const std::vector<kvtest::DbEntry> Database = {{100, "abcd"}, {5000, "e"}, {5001, "fg"}, {6000, "hij"}, {6001, "kl"}};
+
+std::vector<std::string> namesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool runningAsRoot()
+{
+#ifdef __unix__
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+TEST(AtomicCommit, ReplacesTheFileAndKeepsItsPermissions)
+{
+    using P = fs::perms;
+    for (const P mode : {P::owner_read | P::owner_write | P::group_read,
+                         P::owner_read | P::owner_write | P::others_read,
+                         P::owner_all | P::group_read | P::group_exec | P::others_exec,
+                         P::owner_read | P::owner_write}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        kvtest::TempDir dir;
+        const auto path = dir.file("textdb.def");
+        const Bytes old = kvtest::bytesOf("old");
+        kvtest::writeFile(path, old);
+        fs::permissions(path, mode);
+        // A second name for the old file: an in-place rewrite would change it too.
+        fs::create_hard_link(path, dir.file("old.link"));
+
+        ASSERT_TRUE(norvane::commitAtomically(path, NewBytes));
+        EXPECT_EQ(kvtest::readFile(path), NewBytes);
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+        EXPECT_EQ(kvtest::readFile(dir.file("old.link")), old);
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"old.link", "textdb.def"}));
+    }
+}
+
+TEST(AtomicCommit, FailsWhereNoFileCanBeWritten)
+{
+    kvtest::TempDir dir;
+    const auto gone = dir.file("gone");
+    fs::create_directory(gone);
+    fs::remove(gone);
+    kvtest::writeFile(dir.file("plain"), kvtest::bytesOf("x"));
+    for (const auto& path : {gone / "textdb.def", dir.file("plain") / "textdb.def"}) {
+        SCOPED_TRACE(path.string());
+        auto done = norvane::commitAtomically(path, NewBytes);
+        ASSERT_FALSE(done);
+        EXPECT_FALSE(done.error().reason.empty());
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"plain"}));
+}
+
+TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root writes into read-only directories";
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb.def");
+    const Bytes old = kvtest::buildDb(Database);
+    kvtest::writeFile(path, old);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::CommitFailed);
+    EXPECT_FALSE(done.error().reason.empty());
+    EXPECT_EQ(kvtest::readFile(path), old);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+}
+
+TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root opens read-only files for writing";
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb.def");
+    const Bytes old = kvtest::buildDb(Database);
+    kvtest::writeFile(path, old);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(path, readOnly);
+
+    auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::OpenFailed);
+    EXPECT_EQ(kvtest::readFile(path), old);
+    EXPECT_EQ(fs::status(path).permissions(), readOnly);
+}
+
+TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
+{
+    using Kind = kv::textdb::TextDbErrorKind;
+    struct Case {
+        Kind kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {Kind::OpenFailed, "cannot be opened for reading and writing (No such file or directory)"},
+        {Kind::ReadFailed, "cannot be read"},
+        {Kind::CommitFailed, "writing the database"},
+        {Kind::NoAnchor, "no end-marker entry 6000"},
+        {Kind::TextOffsetOutsideFile, "gives the text offset 77, which lies outside the file"},
+        {Kind::TextOffsetInIndex, "gives the text offset 77, which points into the index"},
+        {Kind::IndexOutsideFile, "gives 77 index entries"},
+    };
+    for (const auto& c : cases) {
+        kv::textdb::TextDbError error{c.kind, fs::path("/data/textdb_en.def"), 0, 77, {}, {}};
+        if (c.kind == Kind::OpenFailed)
+            error.system = std::make_error_code(std::errc::no_such_file_or_directory);
+        const QString text = norvane::insertFailureText(error);
+        EXPECT_TRUE(text.startsWith("The text was not inserted: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators("/data/textdb_en.def"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("Nothing was changed.")) << text.toStdString();
+    }
+}
+
+#ifdef __unix__
+TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb.def");
+    const Bytes old = kvtest::buildDb(Database);
+    kvtest::writeFile(path, old);
+    const std::u16string text(40, u'n');
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // New size: old + 8 + 40 + 1. The limit lets a file grow to the old size plus 10 bytes.
+        const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        auto done = kv::textdb::insertMissionText(path, text, norvane::commitAtomically);
+        if (done)
+            _exit(11);
+        _exit(done.error().kind == kv::textdb::TextDbErrorKind::CommitFailed && !done.error().reason.empty() ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kvtest::readFile(path), old);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+
+    // Without the limit the same insertion goes through.
+    ASSERT_TRUE(kv::textdb::insertMissionText(path, text, norvane::commitAtomically));
+    EXPECT_EQ(kvtest::readFile(path).size(), old.size() + 8 + 40 + 1);
+}
+#endif

@@ -1,0 +1,438 @@
+#include "main_window.h"
+
+#include "support/scripted_dialogs.h"
+#include "text/little_endian.h"
+#include "textdb_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifdef __unix__
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using kvapp::MessageIcon;
+using kvtest::buildDb;
+using kvtest::Bytes;
+using kvtest::DbEntry;
+
+namespace {
+
+const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {5001, "  Second  "}, {6000, "end"},
+                                       {6001, "after"}};
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<norvane::MainWindow>(dialogs);
+        window->show();
+    }
+
+    template <class W>
+    W* find(const char* name)
+    {
+        auto* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QListWidget* list() { return find<QListWidget>("List1"); }
+    QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
+    QPushButton* button(const char* name) { return find<QPushButton>(name); }
+    QWidget* about() { return find<QWidget>("Frame1"); }
+
+    fs::path writeDb(const Bytes& bytes, const char* name = "textdb_en.def")
+    {
+        const auto path = dir.file(name);
+        kvtest::writeFile(path, bytes);
+        return path;
+    }
+    void open(const fs::path& path)
+    {
+        dialogs.answerOpen(qpath(path));
+        find<QAction>("tb")->trigger();
+    }
+    void clickRow(int row)
+    {
+        const QRect rect = list()->visualItemRect(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    bool insertionEnabled()
+    {
+        const bool l = list()->isEnabled(), t = box("Text1")->isEnabled(), c = button("Command1")->isEnabled();
+        EXPECT_TRUE(l == t && t == c);
+        return l && t && c;
+    }
+    QStringList items()
+    {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i)
+            out << list()->item(i)->text();
+        return out;
+    }
+    void expectShown(const char* id, const char* image)
+    {
+        EXPECT_EQ(box("Text4")->text(), QString::fromLatin1(id));
+        EXPECT_EQ(box("Text3")->text(), QString::fromLatin1(image));
+    }
+
+    kvtest::TempDir dir;
+    kvtest::ScriptedDialogs dialogs;
+    std::unique_ptr<norvane::MainWindow> window;
+};
+
+TEST_F(Form1Test, StartsEmptyAndInsertDoesNothingBeforeAnOpen)
+{
+    EXPECT_EQ(window->windowTitle(), "Norvane 1.0");
+    EXPECT_EQ(window->objectName(), "Form1");
+    EXPECT_EQ(list()->count(), 0);
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4"})
+        EXPECT_TRUE(box(name)->text().isEmpty()) << name;
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_TRUE(insertionEnabled());
+
+    QTest::keyClicks(box("Text1"), "typed");
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.openRequests.empty());
+    EXPECT_EQ(list()->count(), 0);
+}
+
+TEST_F(Form1Test, LayoutInClientPixels)
+{
+    QWidget* client = window->centralWidget();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->size(), QSize(344, 288));
+    EXPECT_EQ(client->geometry().top(), window->menuBar()->geometry().bottom() + 1);
+    EXPECT_EQ(window->height(), window->menuBar()->height() + 288);
+    EXPECT_EQ(window->width(), 344);
+
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"Frame3", {0, -8, 345, 217}},   {"List1", {8, 8, 329, 134}},    {"Text1", {8, 152, 329, 21}},
+        {"Command1", {8, 176, 329, 25}}, {"Frame2", {0, 208, 345, 49}},  {"Label3", {8, 219, 41, 17}},
+        {"Text3", {48, 219, 121, 19}},   {"Label5", {8, 235, 41, 17}},   {"Text4", {48, 235, 129, 19}},
+        {"Frame4", {0, 256, 345, 33}},   {"Text2", {8, 268, 329, 17}},   {"Frame1", {0, 0, 345, 289}},
+        {"Frame5", {8, 4, 329, 273}},    {"Text7", {69, 76, 201, 15}},   {"Image1", {152, 92, 32, 32}},
+        {"Text5", {24, 132, 281, 20}},   {"Text6", {32, 148, 273, 20}},  {"Command2", {128, 172, 81, 17}},
+        {"Shape1", {144, 196, 49, 9}},   {"Shape2", {144, 204, 49, 9}},  {"Shape3", {144, 212, 49, 9}},
+    };
+    for (const auto& p : places) {
+        QWidget* w = find<QWidget>(p.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(QRect(w->mapTo(client, QPoint(0, 0)), w->size()), p.rect) << p.name;
+    }
+
+    EXPECT_EQ(button("Command1")->text(), "Insert");
+    EXPECT_EQ(button("Command2")->text(), "OK");
+    EXPECT_EQ(find<QLabel>("Label3")->text(), "Image:");
+    EXPECT_EQ(find<QLabel>("Label5")->text(), "ID:");
+    EXPECT_EQ(find<QLabel>("Label3")->buddy(), box("Text3"));
+    EXPECT_EQ(find<QLabel>("Label5")->buddy(), box("Text4"));
+    EXPECT_EQ(box("Text7")->text(), "Norvane 1.0");
+    EXPECT_EQ(box("Text7")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    for (const char* name : {"Text2", "Text5", "Text6", "Text7"})
+        EXPECT_TRUE(box(name)->isReadOnly()) << name;
+    for (const char* name : {"Text1", "Text3", "Text4"})
+        EXPECT_FALSE(box(name)->isReadOnly()) << name;
+    EXPECT_FALSE(find<QLabel>("Image1")->pixmap().isNull());
+
+    auto* opp = find<QMenu>("opp");
+    EXPECT_EQ(opp->title(), "Open");
+    ASSERT_EQ(opp->actions().size(), 1);
+    EXPECT_EQ(opp->actions()[0], find<QAction>("tb"));
+    EXPECT_EQ(find<QAction>("tb")->text(), "textdb_XX.def");
+    auto* ooo = find<QAction>("ooo");
+    EXPECT_EQ(ooo->text(), "Help...");
+    EXPECT_EQ(ooo->menu(), nullptr);
+    EXPECT_TRUE(window->menuBar()->actions().contains(ooo));
+    EXPECT_TRUE(window->menuBar()->actions().contains(opp->menuAction()));
+}
+
+TEST_F(Form1Test, ColoursFontsAndTabOrder)
+{
+    const QColor grey(224, 224, 224), darkRed(128, 0, 0);
+    struct Look {
+        const char* name;
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    const Look looks[] = {
+        {"ClientArea", QPalette::Window, grey}, {"Frame3", QPalette::Window, grey},
+        {"Frame1", QPalette::Window, grey},     {"Text2", QPalette::Base, grey},
+        {"Text3", QPalette::Base, grey},        {"Text7", QPalette::Base, grey},
+        {"Text1", QPalette::Base, Qt::white},   {"Text1", QPalette::Text, darkRed},
+        {"Text3", QPalette::Text, darkRed},     {"Text4", QPalette::Text, darkRed},
+        {"Text2", QPalette::Text, QColor(0, 0, 255)}, {"List1", QPalette::Text, QColor(0, 0, 128)},
+        {"List1", QPalette::Base, grey},
+        {"Text7", QPalette::Text, QColor(0, 0, 192)}, {"Text5", QPalette::Text, QColor(0, 0, 192)},
+        {"Command1", QPalette::Button, QColor(192, 192, 192)}, {"Command2", QPalette::Button, QColor(235, 235, 235)},
+        {"Shape1", QPalette::Window, Qt::white}, {"Shape2", QPalette::Window, QColor(0, 0, 255)},
+        {"Shape3", QPalette::Window, QColor(255, 0, 0)},
+    };
+    for (const auto& l : looks)
+        EXPECT_EQ(find<QWidget>(l.name)->palette().color(l.role), l.colour) << l.name;
+
+    struct Font {
+        const char* name;
+        double points;
+    };
+    const Font fonts[] = {{"List1", 8.25}, {"Text1", 8.25}, {"Label3", 8.25}, {"Text2", 8.25},
+                          {"Command1", 9.75}, {"Text7", 9.75}, {"Text5", 9.75}, {"Text6", 9.75}};
+    for (const auto& f : fonts) {
+        const QFont font = find<QWidget>(f.name)->font();
+        EXPECT_TRUE(font.bold()) << f.name;
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), f.points) << f.name;
+    }
+    EXPECT_FALSE(button("Command2")->font().bold());
+    EXPECT_EQ(box("Text1")->maxLength(), 45);
+
+    // Tab goes List1, Text1, Command1 and back to List1: the other boxes are no tab stops.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list()->setFocus();
+    for (QWidget* next : {static_cast<QWidget*>(box("Text1")), static_cast<QWidget*>(button("Command1")),
+                          static_cast<QWidget*>(list())}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    for (const char* name : {"Text2", "Text3", "Text4"})
+        EXPECT_FALSE(box(name)->focusPolicy() & Qt::TabFocus) << name;
+}
+
+TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
+{
+    const auto path = writeDb(buildDb(Database));
+    open(path);
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests[0].title, "Открыть textdb_XX.def файл");
+    EXPECT_EQ(dialogs.openRequests[0].filterDescription, "*.def");
+    EXPECT_EQ(dialogs.openRequests[0].filterPattern, "*.def");
+    EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
+    EXPECT_EQ(items(), (QStringList{"First mission", "Second  "}));
+    EXPECT_EQ(list()->currentRow(), 1);
+    expectShown("5001", "shot001.bmp");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The same database again: the same list and selection.
+    open(path);
+    EXPECT_EQ(items(), (QStringList{"First mission", "Second  "}));
+    EXPECT_EQ(list()->currentRow(), 1);
+}
+
+TEST_F(Form1Test, CancelChangesNothingButHidesTheAbout)
+{
+    open(writeDb(buildDb(Database)));
+    const QString shownPath = box("Text2")->text();
+    find<QAction>("ooo")->trigger();
+    ASSERT_TRUE(about()->isVisible());
+
+    dialogs.answerOpen(std::nullopt);
+    find<QAction>("tb")->trigger();
+    EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(box("Text2")->text(), shownPath);
+    EXPECT_EQ(items().size(), 2);
+    EXPECT_EQ(list()->currentRow(), 1);
+    expectShown("5001", "shot001.bmp");
+    EXPECT_TRUE(insertionEnabled());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Form1Test, ClicksAndKeysShowTheSelectedMission)
+{
+    open(writeDb(buildDb(Database)));
+    clickRow(0);
+    expectShown("5000", "shot000.bmp");
+    // A click on the row already selected shows it again.
+    box("Text4")->setText("typed");
+    box("Text3")->setText("typed");
+    clickRow(0);
+    expectShown("5000", "shot000.bmp");
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    expectShown("5001", "shot001.bmp");
+}
+
+TEST_F(Form1Test, InsertWritesReloadsAndConfirms)
+{
+    const auto path = writeDb(buildDb(Database));
+    open(path);
+    QTest::keyClicks(box("Text1"), "Third one");
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+
+    EXPECT_EQ(kvtest::readFile(path), buildDb({{100, "abcd"}, {5000, "First mission"}, {5001, "  Second  "},
+                                               {5002, "Third one"}, {6000, "end"}, {6001, "after"}}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "All Right!");
+    EXPECT_TRUE(dialogs.messages[0].title.isEmpty());
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(items(), (QStringList{"First mission", "Second  ", "Third one"}));
+    EXPECT_EQ(list()->currentRow(), 2);
+    expectShown("5002", "shot002.bmp");
+    EXPECT_EQ(box("Text1")->text(), "Third one");
+    EXPECT_TRUE(insertionEnabled());
+
+    // An empty text inserts nothing.
+    box("Text1")->clear();
+    const Bytes now = kvtest::readFile(path);
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(kvtest::readFile(path), now);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
+{
+    struct Case {
+        const char* name;
+        fs::path path;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {"second mission with entryCount 0", writeDb(buildDb({{5000, "one"}, {5001, "two"}, {6000, "e"}}, 0), "a.def"),
+         {"one"}},
+        {"negative entryCount", writeDb(buildDb(Database, -1), "b.def"), {}},
+        {"missing file", dir.file("missing.def"), {}},
+    };
+    const auto good = writeDb(buildDb(Database));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        open(c.path);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, "ERROR!");
+        EXPECT_TRUE(dialogs.messages[0].title.isEmpty());
+        EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(items(), c.kept);
+        EXPECT_EQ(list()->currentRow(), -1);
+        EXPECT_TRUE(list()->selectedItems().isEmpty());
+        EXPECT_FALSE(insertionEnabled());
+        EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(c.path)));
+
+        open(good);
+        EXPECT_TRUE(insertionEnabled());
+        EXPECT_EQ(items().size(), 2);
+        EXPECT_EQ(list()->currentRow(), 1);
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+    }
+}
+
+TEST_F(Form1Test, DatabaseWithoutMissionsSelectsNothing)
+{
+    open(writeDb(buildDb(Database)));
+    open(writeDb(buildDb({{100, "a"}, {6000, "e"}}), "none.def"));
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(list()->currentRow(), -1);
+    expectShown("5001", "shot001.bmp");
+    EXPECT_TRUE(insertionEnabled());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
+{
+    struct Case {
+        const char* name;
+        Bytes db;
+        bool removeAfterOpen;
+        const char* says;
+    };
+    Bytes tInIndex = buildDb(Database);
+    kv::storeLE<std::int32_t>(tInIndex.data() + 8 * 4 + 4, 8);
+    const std::vector<Case> cases = {
+        {"no end marker", buildDb({{5000, "a"}, {5001, "b"}}), false, "has no end-marker entry 6000"},
+        {"marker text offset in the index", tInIndex, false, "points into the index"},
+        {"index larger than the file", buildDb(Database, 1000), false, "is damaged"},
+        {"file removed after the open", buildDb(Database), true, "cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = writeDb(c.db);
+        open(path);
+        const QStringList listed = items();
+        dialogs.messages.clear();
+        if (c.removeAfterOpen)
+            fs::remove(path);
+        box("Text1")->setText("new text");
+        box("Text4")->setText("typed"); // a reload would select and show a mission again
+        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const auto& m = dialogs.messages[0];
+        EXPECT_EQ(m.icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(m.text.contains(c.says)) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qpath(path)))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains("Nothing was changed.")) << m.text.toStdString();
+        EXPECT_EQ(box("Text4")->text(), "typed");
+        EXPECT_EQ(items(), listed);
+        if (c.removeAfterOpen)
+            EXPECT_FALSE(fs::exists(path));
+        else
+            EXPECT_EQ(kvtest::readFile(path), c.db);
+    }
+}
+
+TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
+{
+#ifdef __unix__
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+#endif
+    const auto path = writeDb(buildDb(Database));
+    open(path);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    box("Text1")->setText("new text");
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+}
+
+TEST_F(Form1Test, AboutCoversTheWindowAndOkUncoversIt)
+{
+    open(writeDb(buildDb(Database)));
+    clickRow(0);
+    QTest::keyClicks(box("Text1"), "draft");
+
+    find<QAction>("ooo")->trigger();
+    ASSERT_TRUE(about()->isVisible());
+    QWidget* client = window->centralWidget();
+    for (const QPoint p : {QPoint(1, 1), QPoint(100, 50), QPoint(20, 160), QPoint(300, 230), QPoint(342, 286)}) {
+        QWidget* top = client->childAt(p);
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(top == about() || about()->isAncestorOf(top)) << p.x() << "," << p.y();
+    }
+
+    QTest::mouseClick(button("Command2"), Qt::LeftButton);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(list()->currentRow(), 0);
+    expectShown("5000", "shot000.bmp");
+    EXPECT_EQ(box("Text1")->text(), "draft");
+    EXPECT_EQ(items().size(), 2);
+    EXPECT_TRUE(insertionEnabled());
+}
+
+TEST_F(Form1Test, TextTakesAtMost45Characters)
+{
+    QTest::keyClicks(box("Text1"), QString(46, QChar('x')));
+    EXPECT_EQ(box("Text1")->text(), QString(45, QChar('x')));
+}
+
+} // namespace
