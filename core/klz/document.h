@@ -51,4 +51,8 @@ std::int64_t recordPosition(const KlzDocument& document, PrimitiveKind kind, std
 std::vector<std::int32_t>& positions(KlzDocument& document, PrimitiveKind kind) noexcept;
 const std::vector<std::int32_t>& positions(const KlzDocument& document, PrimitiveKind kind) noexcept;
 
+// The members that hold a kind's count and start, for the code that fills them.
+std::int32_t& countField(KlzDocument& document, PrimitiveKind kind) noexcept;
+std::int32_t& startField(KlzDocument& document, PrimitiveKind kind) noexcept;
+
 } // namespace kv::klz

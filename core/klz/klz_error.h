@@ -28,4 +28,7 @@ struct KlzError {
     std::error_code system;
 };
 
+// The file layer's failure in these terms (a failed size query counts as a failed read).
+KlzError klzErrorFrom(const FileError& error);
+
 } // namespace kv::klz

@@ -1,0 +1,139 @@
+#include "klz/fields.h"
+
+#include "klz/field_tables.h"
+#include "text/binary_file.h"
+#include "text/little_endian.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+
+namespace kv::klz {
+
+namespace {
+
+// Rows are numbered in order; every field lies inside the record, clear of the object link and
+// of every other field.
+constexpr bool wellFormed(PrimitiveKind kind)
+{
+    const auto table = fieldTableOf(kind);
+    const LinkField link = linkField(kind);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const FieldSpec& a = table[i];
+        const int aEnd = a.offset + fieldWidth(a.type);
+        if (a.textBoxIndex != static_cast<int>(i) || a.offset < 0 || aEnd > recordSize(kind))
+            return false;
+        if (a.offset < link.offset + link.width && link.offset < aEnd)
+            return false;
+        for (std::size_t k = i + 1; k < table.size(); ++k) {
+            const FieldSpec& b = table[k];
+            if (a.offset < b.offset + fieldWidth(b.type) && b.offset < aEnd)
+                return false;
+        }
+    }
+    return !table.empty();
+}
+
+static_assert(std::all_of(AllKinds.begin(), AllKinds.end(), wellFormed));
+
+// Row indices of the table in increasing offset order.
+std::vector<std::size_t> offsetOrder(std::span<const FieldSpec> table)
+{
+    std::vector<std::size_t> rows(table.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](std::size_t a, std::size_t b) { return table[a].offset < table[b].offset; });
+    return rows;
+}
+
+KlzError outside(const std::filesystem::path& path, std::int64_t recordPosition)
+{
+    return KlzError{KlzErrorKind::RecordOutsideFile, path, recordPosition - 1, std::nullopt, {}};
+}
+
+// Opens the file for update and checks that every field of the table lies wholly inside it.
+Expected<BinaryFile, KlzError> openRecord(const std::filesystem::path& path, std::int64_t recordPosition,
+                                          std::span<const FieldSpec> table)
+{
+    auto opened = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    if (!opened)
+        return unexpected(klzErrorFrom(opened.error()));
+    auto size = opened->size();
+    if (!size)
+        return unexpected(klzErrorFrom(size.error()));
+    const auto fileSize = static_cast<std::int64_t>(std::min<std::uint64_t>(*size, std::numeric_limits<std::int64_t>::max() / 2));
+    if (recordPosition < 1 || recordPosition - 1 > fileSize)
+        return unexpected(outside(path, recordPosition));
+    for (const FieldSpec& field : table)
+        if (field.offset < 0 || recordPosition - 1 + field.offset + fieldWidth(field.type) > fileSize)
+            return unexpected(outside(path, recordPosition));
+    return std::move(opened.value());
+}
+
+Expected<void, KlzError> closeRecord(BinaryFile& file)
+{
+    if (auto closed = file.close(); !closed) {
+        KlzError error = klzErrorFrom(closed.error());
+        error.kind = KlzErrorKind::WriteFailed;
+        return unexpected(error);
+    }
+    return {};
+}
+
+std::uint64_t fieldOffset(std::int64_t recordPosition, const FieldSpec& field)
+{
+    return static_cast<std::uint64_t>(recordPosition - 1 + field.offset);
+}
+
+} // namespace
+
+std::span<const FieldSpec> fieldTable(PrimitiveKind kind) noexcept
+{
+    return fieldTableOf(kind);
+}
+
+Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
+                                                       std::span<const FieldSpec> table)
+{
+    auto file = openRecord(path, recordPosition, table);
+    if (!file)
+        return unexpected(file.error());
+    std::vector<FieldValue> values(table.size());
+    for (std::size_t row : offsetOrder(table)) {
+        const FieldSpec& field = table[row];
+        std::array<std::byte, 4> bytes{};
+        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
+        if (auto read = file->readAt(fieldOffset(recordPosition, field), std::span<std::byte>(bytes.data(), width));
+            !read)
+            return unexpected(klzErrorFrom(read.error()));
+        values[row].bits = loadLE<std::uint32_t>(std::span<const std::byte, 4>(bytes));
+    }
+    if (auto closed = closeRecord(*file); !closed)
+        return unexpected(closed.error());
+    return values;
+}
+
+Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int64_t recordPosition,
+                                     std::span<const FieldSpec> table, std::span<const FieldValue> values)
+{
+    if (values.size() != table.size())
+        return unexpected(KlzError{KlzErrorKind::WriteFailed, path, -1, std::nullopt,
+                                   std::make_error_code(std::errc::invalid_argument)});
+    auto file = openRecord(path, recordPosition, table);
+    if (!file)
+        return unexpected(file.error());
+    for (std::size_t row : offsetOrder(table)) {
+        const FieldSpec& field = table[row];
+        std::array<std::byte, 4> bytes{};
+        storeLE<std::uint32_t>(std::span<std::byte, 4>(bytes), values[row].bits);
+        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
+        if (auto written = file->writeAt(fieldOffset(recordPosition, field),
+                                         std::span<const std::byte>(bytes.data(), width));
+            !written)
+            return unexpected(klzErrorFrom(written.error()));
+    }
+    return closeRecord(*file);
+}
+
+} // namespace kv::klz

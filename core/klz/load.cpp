@@ -1,0 +1,196 @@
+#include "klz/load.h"
+
+#include "text/binary_file.h"
+#include "text/cp1251.h"
+#include "text/little_endian.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace kv::klz {
+
+namespace {
+
+constexpr std::int64_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+constexpr std::int64_t ObjectTableOffset = 24;
+constexpr std::size_t NameLength = 30;
+
+constexpr std::optional<std::int32_t> checked(std::int64_t value) noexcept
+{
+    if (value < Int32Min || value > Int32Max)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+KlzError failure(KlzErrorKind kind, const std::filesystem::path& path, std::int64_t offset,
+                 std::optional<PrimitiveKind> primitive = std::nullopt)
+{
+    return KlzError{kind, path, offset, primitive, {}};
+}
+
+// Exact reads at 0-based offsets. A field whose position does not fit 32 bits is an overflow;
+// one that starts before the file or ends past its end is a failed read.
+class HeaderReader {
+public:
+    explicit HeaderReader(BinaryFile& file) : file_(file) {}
+
+    Expected<void, KlzError> bytesAt(std::int64_t offset, std::span<std::byte> out)
+    {
+        if (offset + 1 > Int32Max)
+            return unexpected(failure(KlzErrorKind::PositionOverflow, file_.path(), offset));
+        if (offset < 0)
+            return unexpected(failure(KlzErrorKind::ReadFailed, file_.path(), offset));
+        auto read = file_.readAt(static_cast<std::uint64_t>(offset), out);
+        if (!read)
+            return unexpected(klzErrorFrom(read.error()));
+        return {};
+    }
+
+    Expected<std::int32_t, KlzError> int32At(std::int64_t offset)
+    {
+        std::array<std::byte, 4> bytes{};
+        auto read = bytesAt(offset, bytes);
+        if (!read)
+            return unexpected(read.error());
+        return loadLE<std::int32_t>(std::span<const std::byte, 4>(bytes));
+    }
+
+private:
+    BinaryFile& file_;
+};
+
+struct SectionStarts {
+    std::array<std::int32_t, AllKinds.size()> start{}; // indexed by kindIndex
+};
+
+// The six starts in 32-bit arithmetic, each step checked.
+Expected<SectionStarts, KlzError> computeStarts(const KlzDocument& document)
+{
+    const auto overflow = [&](PrimitiveKind kind) {
+        return unexpected(failure(KlzErrorKind::PositionOverflow, document.Path, -1, kind));
+    };
+    SectionStarts starts;
+    std::optional<std::int32_t> value = checked(std::int64_t{document.TableCountA} + document.TableCountB);
+    if (value)
+        value = checked(std::int64_t{*value} + 2);
+    if (value)
+        value = checked(std::int64_t{*value} * 4);
+    if (value)
+        value = checked(std::int64_t{*value} + document.CollisionBase);
+    if (value)
+        value = checked(std::int64_t{*value} + 109);
+    if (!value)
+        return overflow(PrimitiveKind::Face);
+    starts.start[kindIndex(PrimitiveKind::Face)] = *value;
+
+    for (std::size_t k = 1; k < AllKinds.size(); ++k) {
+        const PrimitiveKind previous = AllKinds[k - 1];
+        auto span = checked(std::int64_t{recordSize(previous)} * recordCount(document, previous));
+        if (span)
+            value = checked(std::int64_t{*value} + *span);
+        if (!span || !value)
+            return overflow(AllKinds[k]);
+        starts.start[k] = *value;
+    }
+    return starts;
+}
+
+// The order in which the collision header holds the counts.
+constexpr std::array<PrimitiveKind, 6> CountOrder = {
+    PrimitiveKind::Face, PrimitiveKind::RotatedBox, PrimitiveKind::Box,
+    PrimitiveKind::Sphere, PrimitiveKind::Plane, PrimitiveKind::Cylinder,
+};
+
+constexpr std::int64_t TableCountAOffset = 24;
+constexpr std::int64_t TableCountBOffset = 28;
+
+} // namespace
+
+Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesystem::path& path,
+                                      const NameSink& nameSink)
+{
+    document.Path = path;
+    auto opened = BinaryFile::open(path, BinaryFile::Mode::Read);
+    if (!opened)
+        return unexpected(klzErrorFrom(opened.error()));
+    BinaryFile& file = *opened;
+    auto fileSize = file.size();
+    if (!fileSize)
+        return unexpected(klzErrorFrom(fileSize.error()));
+    HeaderReader reader(file);
+
+    // Each value goes into the document as soon as it has been read.
+    const auto readInto = [&](std::int32_t& member, std::int64_t offset) -> Expected<void, KlzError> {
+        auto value = reader.int32At(offset);
+        if (!value)
+            return unexpected(value.error());
+        member = *value;
+        return {};
+    };
+
+    if (auto r = readInto(document.CollisionBase, 8); !r)
+        return r;
+    if (auto r = readInto(document.ObjectCount, 12); !r)
+        return r;
+
+    const std::int64_t base = document.CollisionBase;
+    for (PrimitiveKind kind : CountOrder)
+        if (auto r = readInto(countField(document, kind), base + countFieldOffset(kind)); !r)
+            return r;
+    if (auto r = readInto(document.TableCountA, base + TableCountAOffset); !r)
+        return r;
+    if (auto r = readInto(document.TableCountB, base + TableCountBOffset); !r)
+        return r;
+
+    // A count of -1 means no records; anything lower cannot size a list.
+    for (PrimitiveKind kind : AllKinds)
+        if (recordCount(document, kind) < -1)
+            return unexpected(failure(KlzErrorKind::BadKindCount, path, base + countFieldOffset(kind), kind));
+    for (PrimitiveKind kind : AllKinds) {
+        auto& list = positions(document, kind);
+        list.clear();
+        // Room for the count, but never more than the file could hold.
+        const auto backed = static_cast<std::int64_t>(*fileSize / static_cast<std::uint64_t>(recordSize(kind)));
+        list.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(recordCount(document, kind), 0, backed)));
+    }
+
+    auto starts = computeStarts(document);
+    if (!starts)
+        return unexpected(starts.error());
+    for (PrimitiveKind kind : AllKinds)
+        startField(document, kind) = starts->start[kindIndex(kind)];
+
+    if (document.ObjectCount < 0)
+        return unexpected(failure(KlzErrorKind::NegativeObjectCount, path, 12));
+    // The lists grow as entries are read, so a count the file cannot back costs nothing.
+    document.ObjectOffsets.clear();
+    document.ObjectNames.clear();
+    for (std::int64_t i = 0; i < document.ObjectCount; ++i) {
+        std::int32_t objectOffset = 0;
+        if (auto r = readInto(objectOffset, ObjectTableOffset + 4 * i); !r)
+            return r;
+        document.ObjectOffsets.push_back(objectOffset);
+
+        std::array<std::byte, NameLength> raw{};
+        if (auto r = reader.bytesAt(std::int64_t{objectOffset} + 4, raw); !r)
+            return r;
+        document.ObjectNames.push_back(decodeCp1251(raw));
+        if (nameSink)
+            nameSink(document.ObjectNames.back());
+    }
+
+    if (auto closed = file.close(); !closed)
+        return unexpected(klzErrorFrom(closed.error()));
+    return {};
+}
+
+std::u16string_view objectListText(std::u16string_view name) noexcept
+{
+    return untilFirstZero(name);
+}
+
+} // namespace kv::klz
