@@ -107,11 +107,7 @@ void EditorPane::clearFields()
     shown_.assign(boxes_.size(), std::nullopt);
 }
 
-int EditorPane::selectedIndex() const
-{
-    const int row = list_->currentRow();
-    return row >= 0 && list_->item(row)->isSelected() ? row : -1;
-}
+int EditorPane::selectedIndex() const { return list_->currentRow(); }
 
 std::optional<std::int32_t> EditorPane::selectedPosition() const
 {

@@ -356,7 +356,7 @@ void MainWindow::List1_Click(int row)
 
     std::optional<Report> failure;
     if (!file) {
-        failure = fileErrorReport(FileAction::Select, file.error());
+        failure = fileErrorReport(FileAction::Select, kv::klz::klzErrorFrom(file.error()));
     } else {
         for (PrimitiveKind kind : ScanOrder) {
             auto found = kv::klz::collectPrimitives(Document, *file, kind, row);

@@ -56,17 +56,6 @@ QString failureText(const kv::klz::KlzError& error)
     return {};
 }
 
-kv::klz::KlzErrorKind klzKind(kv::FileErrorKind kind)
-{
-    switch (kind) {
-    case kv::FileErrorKind::OpenFailed: return kv::klz::KlzErrorKind::OpenFailed;
-    case kv::FileErrorKind::ReadFailed:
-    case kv::FileErrorKind::SizeFailed: return kv::klz::KlzErrorKind::ReadFailed;
-    case kv::FileErrorKind::WriteFailed: return kv::klz::KlzErrorKind::WriteFailed;
-    }
-    return kv::klz::KlzErrorKind::ReadFailed;
-}
-
 } // namespace
 
 Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
@@ -95,16 +84,6 @@ Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
     return {QStringLiteral("Ошибка файла"), text};
-}
-
-} // namespace kolvex
-
-namespace kolvex {
-
-Report fileErrorReport(FileAction action, const kv::FileError& error)
-{
-    return fileErrorReport(action, kv::klz::KlzError{klzKind(error.kind), error.path, error.offset, std::nullopt,
-                                                     error.system});
 }
 
 } // namespace kolvex

@@ -20,6 +20,5 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
 
 // A file that could not be opened, read or written: names the path and the system's reason.
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error);
-Report fileErrorReport(FileAction action, const kv::FileError& error);
 
 } // namespace kolvex
