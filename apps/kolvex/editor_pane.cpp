@@ -5,6 +5,7 @@
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "field_input.h"
+#include "field_label.h"
 #include "messages.h"
 #include "text/int_text.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 constexpr int RowTop = 720;
 constexpr int RowStep = 240;
-constexpr int LabelLeft = 120;
+constexpr int LabelLeft = 60;
+constexpr int LabelGap = 30;
 constexpr int BoxLeft = 2280;
 constexpr int BoxWidth = 2055;
 constexpr int BoxHeight = 285;
@@ -72,9 +74,9 @@ void EditorPane::buildRows()
         const int top = RowTop + RowStep * row;
         const QString caption = kvapp::toQString(field.label);
 
-        auto* label = new QLabel(caption, this);
+        auto* label = new FieldLabel(caption, this);
         label->setObjectName(QStringLiteral("Label%1").arg(descriptor_.labelNumbers[static_cast<std::size_t>(row)]));
-        label->setGeometry(kvapp::twipsRect(LabelLeft, top, BoxLeft - LabelLeft - 60, BoxHeight));
+        label->setGeometry(kvapp::twipsRect(LabelLeft, top, BoxLeft - LabelGap - LabelLeft, BoxHeight));
         // A lone "?" stands right beside its box.
         label->setAlignment(Qt::AlignVCenter | (caption == QStringLiteral("?") ? Qt::AlignRight : Qt::AlignLeft));
 

@@ -123,8 +123,9 @@ TEST(KolvexLayout, EveryControlIsInItsContainerAtItsRectangleWithItsText)
     EXPECT_EQ(ui.window().size(), QSize(712, 496));
     for (const Placed& c : Controls) {
         expectPlaced(ui, c.name, c.parent, c.left, c.top, c.width, c.height);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(ui.text(q(c.name)), q(c.text)) << c.name;
+        }
     }
 }
 
@@ -158,6 +159,8 @@ TEST(KolvexLayout, EachPaneHoldsTitleListRowsAndButtons)
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->text(), q(pane.labels[row].second)) << pane.labels[row].first;
             EXPECT_EQ(label->buddy(), ui.get(boxName)) << pane.labels[row].first;
+            // A caption that does not fit is drawn shortened; its tooltip holds it whole.
+            EXPECT_EQ(label->toolTip(), label->text()) << pane.labels[row].first;
             EXPECT_EQ(label->geometry().center().y(), ui.get(boxName)->geometry().center().y());
             EXPECT_LT(label->geometry().right(), ui.get(boxName)->x());
             EXPECT_TRUE(ui.box(boxName)->text().isEmpty());
