@@ -16,12 +16,12 @@ constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 // The scan reads whole records in blocks of about this many bytes.
 constexpr std::int64_t ScanBlockBytes = 128 * 1024;
 
-std::int32_t decodeLink(PrimitiveKind kind, const std::byte* record) noexcept
+// The link value from its own bytes.
+std::int32_t decodeLink(PrimitiveKind kind, const std::byte* field) noexcept
 {
-    const LinkField link = linkField(kind);
-    if (link.width == 2)
-        return loadLE<std::int16_t>(record + link.offset);
-    return loadLE<std::int32_t>(record + link.offset);
+    if (linkField(kind).width == 2)
+        return loadLE<std::int16_t>(field);
+    return loadLE<std::int32_t>(field);
 }
 
 // Whether any link of the kind can equal the index: a 16-bit link cannot hold every index.
@@ -92,7 +92,7 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         // The file may have shrunk since its size was taken: a cut record belongs to no object.
         const std::int64_t whole = static_cast<std::int64_t>(*got) / recordBytes;
         for (std::int64_t r = 0; r < whole; ++r)
-            if (decodeLink(kind, block.data() + r * recordBytes) == objectIndex)
+            if (decodeLink(kind, block.data() + r * recordBytes + linkField(kind).offset) == objectIndex)
                 found.push_back(static_cast<std::int32_t>(offset + recordBytes * r + 1));
         if (whole < wanted)
             break;
