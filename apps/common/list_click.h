@@ -26,6 +26,7 @@ private:
     QListWidget* list_;
     std::function<void(int)> handler_;
     int rowAtPress_ = -1;
+    bool pressing_ = false;
     bool inCodeSelection_ = false;
 };
 

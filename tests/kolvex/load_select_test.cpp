@@ -3,6 +3,8 @@
 #include "tree_fixture.h"
 #include "window_driver.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 namespace kvtest {
@@ -279,6 +281,25 @@ TEST(KolvexPanes, KindButtonsSwitchPanesAndSelectionShowsPlaceholder)
     w.ui.clickItem(q("List1"), 0);
     for (const char* f : frames)
         EXPECT_EQ(w.ui.get(q(f))->isVisible(), std::string_view(f) == "Frame0") << f;
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The view makes its first row current, unselected, when it gets the focus by Tab: no click.
+TEST(KolvexSelect, FocusByTabSelectsNothing)
+{
+    LoadedWindow w;
+    QListWidget* list = w.ui.list(q("List1"));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(list, &focusIn);
+    EXPECT_EQ(w.ui.text(q("Label1")), q("Объект №"));
+    EXPECT_TRUE(w.ui.dialogs.messages.empty());
+    w.ui.clickItem(q("List1"), 0);
+    EXPECT_EQ(w.ui.text(q("Label1")), q("Объект № 0"));
 }
 
 } // namespace
