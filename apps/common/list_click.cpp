@@ -6,9 +6,9 @@
 namespace kvapp {
 
 ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
-    : QObject(list), list_(list), handler_(std::move(handler))
+    : QObject(list), list_(list), viewport_(list->viewport()), handler_(std::move(handler))
 {
-    list_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     // A change of the current row: keyboard moves, code, and clicks on another item. A press makes
     // the row current before selecting it; a keyboard move selects it first. A row made current
     // without being selected otherwise (the view does so when it gets the focus by Tab) is no click.
@@ -26,7 +26,9 @@ ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
 
 bool ListClick::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_->viewport()) {
+    // Compared by the pointer kept at construction: events also arrive while the list is being
+    // destroyed, when it can no longer be asked for its viewport.
+    if (watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress) {
             rowAtPress_ = list_->currentRow();
             pressing_ = true;

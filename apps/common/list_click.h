@@ -24,6 +24,7 @@ protected:
 
 private:
     QListWidget* list_;
+    QObject* viewport_;
     std::function<void(int)> handler_;
     int rowAtPress_ = -1;
     bool pressing_ = false;
