@@ -46,8 +46,7 @@ QString failureText(const kv::klz::KlzError& error)
         return error.offset >= 0 ? QStringLiteral("Ошибка записи по смещению %1.").arg(at)
                                  : QStringLiteral("Ошибка записи.");
     case KlzErrorKind::RecordOutsideFile:
-        return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки. "
-                              "Ничего не записано.")
+        return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки.")
             .arg(at);
     case KlzErrorKind::PositionOverflow:
     case KlzErrorKind::NegativeObjectCount:
@@ -83,6 +82,8 @@ Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
     const QString reason = systemReason(error);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
+    if (action == FileAction::Save && error.kind == kv::klz::KlzErrorKind::RecordOutsideFile)
+        text += QStringLiteral("\nНичего не записано.");
     return {QStringLiteral("Ошибка файла"), text};
 }
 
