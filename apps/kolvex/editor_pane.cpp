@@ -56,15 +56,16 @@ EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QW
     kvapp::setBackground(list_, ListColour);
     new kvapp::ListClick(list_, [this](int) { ShowSelectedRecord(); });
 
-    zeroButton_ = new QPushButton(QStringLiteral("Все значения = 0"), this);
-    zeroButton_->setObjectName(QLatin1String(descriptor.zeroButtonName));
-    zeroButton_->setGeometry(kvapp::twipsRect(4560, 4800, 2175, 375));
-    connect(zeroButton_, &QPushButton::clicked, this, &EditorPane::ZeroEditorFields);
+    // The zero button stands above the save button in every pane, whichever has the lower number.
+    auto* zero = new QPushButton(QStringLiteral("Все значения = 0"), this);
+    zero->setObjectName(QLatin1String(descriptor.zeroButtonName));
+    zero->setGeometry(kvapp::twipsRect(4560, 4800, 2175, 375));
+    connect(zero, &QPushButton::clicked, this, &EditorPane::ZeroEditorFields);
 
-    saveButton_ = new QPushButton(QStringLiteral("Сохранить"), this);
-    saveButton_->setObjectName(QLatin1String(descriptor.saveButtonName));
-    saveButton_->setGeometry(kvapp::twipsRect(4560, 5280, 2175, 375));
-    connect(saveButton_, &QPushButton::clicked, this, &EditorPane::SaveSelectedRecord);
+    auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
+    save->setObjectName(QLatin1String(descriptor.saveButtonName));
+    save->setGeometry(kvapp::twipsRect(4560, 5280, 2175, 375));
+    connect(save, &QPushButton::clicked, this, &EditorPane::SaveSelectedRecord);
 }
 
 void EditorPane::buildRows()

@@ -15,7 +15,6 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 
 namespace kvapp {
 class Dialogs;
@@ -34,10 +33,7 @@ class EditorPane : public QFrame {
 public:
     EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent);
 
-    const PaneDescriptor& descriptor() const noexcept { return descriptor_; }
     QListWidget* list() const noexcept { return list_; }
-    QPushButton* zeroButton() const noexcept { return zeroButton_; }
-    QPushButton* saveButton() const noexcept { return saveButton_; }
 
     // Lists one item "Клиппинг № k" per entry of the kind's position list.
     void fillList(std::size_t count);
@@ -65,8 +61,6 @@ private:
     std::span<const kv::klz::FieldSpec> table_;
     PaneContext context_;
     QListWidget* list_ = nullptr;
-    QPushButton* zeroButton_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> boxes_;
     std::vector<std::optional<ShownField>> shown_;

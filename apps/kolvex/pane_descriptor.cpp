@@ -32,12 +32,4 @@ constexpr std::array<PaneDescriptor, 6> Panes = {{
 
 std::span<const PaneDescriptor, 6> paneDescriptors() noexcept { return Panes; }
 
-const PaneDescriptor& paneDescriptor(PrimitiveKind kind) noexcept
-{
-    for (const PaneDescriptor& pane : Panes)
-        if (pane.kind == kind)
-            return pane;
-    return Panes[0];
-}
-
 } // namespace kolvex

@@ -30,6 +30,4 @@ struct PaneDescriptor {
 // spheres, planes, cylinders.
 std::span<const PaneDescriptor, 6> paneDescriptors() noexcept;
 
-const PaneDescriptor& paneDescriptor(kv::klz::PrimitiveKind kind) noexcept;
-
 } // namespace kolvex

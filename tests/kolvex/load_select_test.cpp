@@ -304,3 +304,28 @@ TEST(KolvexSelect, FocusByTabSelectsNothing)
 
 } // namespace
 } // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// Counts the file cannot back: the load and the selection look only at what the file holds.
+TEST(KolvexSelect, HugeClaimedCountsInASmallFile)
+{
+    TempDir dir;
+    TreeFixture tree;
+    tree.names = {"only"};
+    tree.of(PrimitiveKind::Face) = {0, 0};
+    ByteBuilder file = tree.build();
+    file.i32(tree.collisionBase() + 48, 10'000'000); // FaceCount
+    file.i32(tree.collisionBase() + 72, 10'000'000); // SphereCount places no section
+    writeFile(dir.file("t.klz"), file.bytes());
+    WindowDriver ui;
+    ui.open(dir.file("t.klz"));
+    EXPECT_EQ(ui.text(q("Label01")), q("Кол-во объектов из scene.4ds: 10000000"));
+    ui.clickItem(q("List1"), 0);
+    EXPECT_EQ(ui.items(q("List2")), clippings(2)); // the two faces the file holds
+    EXPECT_TRUE(ui.dialogs.messages.empty());
+}
+
+} // namespace
+} // namespace kvtest
