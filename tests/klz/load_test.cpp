@@ -67,8 +67,12 @@ TEST(LoadDocument, SectionStartsFollowTheCountsInSectionOrder)
     EXPECT_EQ(d.CylinderCount, 4);
     EXPECT_EQ(d.PlaneCount, 2);
     EXPECT_EQ(d.SphereCount, 5);
-    for (PrimitiveKind kind : AllKinds)
+    for (PrimitiveKind kind : AllKinds) {
         EXPECT_EQ(sectionStart(d, kind), position(b, kind));
+        EXPECT_TRUE(positions(d, kind).empty());
+        EXPECT_GE(positions(d, kind).capacity(), static_cast<std::size_t>(recordCount(d, kind)))
+            << "room for every record the file holds";
+    }
 }
 
 TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
