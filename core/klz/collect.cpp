@@ -33,6 +33,13 @@ bool linkCanHold(PrimitiveKind kind, std::int32_t objectIndex) noexcept
     return true;
 }
 
+KlzError scanError(const FileError& error, PrimitiveKind kind)
+{
+    KlzError out = klzErrorFrom(error);
+    out.primitive = kind;
+    return out;
+}
+
 } // namespace
 
 Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind kind, std::int64_t recordStart)
@@ -44,11 +51,8 @@ Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind 
     std::array<std::byte, 4> bytes{};
     auto read = file.readAt(static_cast<std::uint64_t>(offset),
                             std::span<std::byte>(bytes.data(), static_cast<std::size_t>(link.width)));
-    if (!read) {
-        KlzError error = klzErrorFrom(read.error());
-        error.primitive = kind;
-        return unexpected(error);
-    }
+    if (!read)
+        return unexpected(scanError(read.error(), kind));
     return decodeLink(kind, bytes.data());
 }
 
@@ -61,11 +65,8 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         return found;
 
     auto fileSize = file.size();
-    if (!fileSize) {
-        KlzError error = klzErrorFrom(fileSize.error());
-        error.primitive = kind;
-        return unexpected(error);
-    }
+    if (!fileSize)
+        return unexpected(scanError(fileSize.error(), kind));
     const std::int64_t size = static_cast<std::int64_t>(std::min<std::uint64_t>(*fileSize, Int64Max / 2));
     const std::int64_t recordBytes = recordSize(kind);
     const std::int64_t firstOffset = std::int64_t{sectionStart(document, kind)} - 1; // record 0
@@ -84,11 +85,8 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         const std::int64_t offset = firstOffset + recordBytes * j;
         auto got = file.readSomeAt(static_cast<std::uint64_t>(offset),
                                    std::span<std::byte>(block.data(), static_cast<std::size_t>(wanted * recordBytes)));
-        if (!got) {
-            KlzError error = klzErrorFrom(got.error());
-            error.primitive = kind;
-            return unexpected(error);
-        }
+        if (!got)
+            return unexpected(scanError(got.error(), kind));
         // The file may have shrunk since its size was taken: a cut record belongs to no object.
         const std::int64_t whole = static_cast<std::int64_t>(*got) / recordBytes;
         for (std::int64_t r = 0; r < whole; ++r)

@@ -81,6 +81,14 @@ std::vector<std::int32_t> naiveScan(const KlzDocument& document, kv::BinaryFile&
     return out;
 }
 
+template <auto Read, auto Write>
+void typedRoundTrip(const std::filesystem::path& path, std::int64_t position)
+{
+    auto record = Read(path, position);
+    check(record.has_value());
+    check(Write(path, position, *record).has_value());
+}
+
 // Read, write back, then write different values, on a fresh copy of the input.
 void exerciseRecord(const Bytes& input, const std::filesystem::path& copy, PrimitiveKind kind, std::int64_t position)
 {
@@ -113,18 +121,12 @@ void exerciseRecord(const Bytes& input, const std::filesystem::path& copy, Primi
     // The typed codec is the same field access.
     writeBytes(copy, input);
     switch (kind) {
-    case PrimitiveKind::Face: check(writeFaceRecord(copy, position, *readFaceRecord(copy, position)).has_value()); break;
-    case PrimitiveKind::Box: check(writeBoxRecord(copy, position, *readBoxRecord(copy, position)).has_value()); break;
-    case PrimitiveKind::RotatedBox:
-        check(writeRotatedBoxRecord(copy, position, *readRotatedBoxRecord(copy, position)).has_value());
-        break;
-    case PrimitiveKind::Cylinder:
-        check(writeCylinderRecord(copy, position, *readCylinderRecord(copy, position)).has_value());
-        break;
-    case PrimitiveKind::Plane: check(writePlaneRecord(copy, position, *readPlaneRecord(copy, position)).has_value()); break;
-    case PrimitiveKind::Sphere:
-        check(writeSphereRecord(copy, position, *readSphereRecord(copy, position)).has_value());
-        break;
+    case PrimitiveKind::Face: typedRoundTrip<readFaceRecord, writeFaceRecord>(copy, position); break;
+    case PrimitiveKind::Box: typedRoundTrip<readBoxRecord, writeBoxRecord>(copy, position); break;
+    case PrimitiveKind::RotatedBox: typedRoundTrip<readRotatedBoxRecord, writeRotatedBoxRecord>(copy, position); break;
+    case PrimitiveKind::Cylinder: typedRoundTrip<readCylinderRecord, writeCylinderRecord>(copy, position); break;
+    case PrimitiveKind::Plane: typedRoundTrip<readPlaneRecord, writePlaneRecord>(copy, position); break;
+    case PrimitiveKind::Sphere: typedRoundTrip<readSphereRecord, writeSphereRecord>(copy, position); break;
     }
     check(readBytes(copy) == input);
 }

@@ -212,7 +212,8 @@ TEST(CollectPrimitives, AgreesWithARecordByRecordScan)
         for (PrimitiveKind kind : AllKinds)
             for (std::int32_t index : linkValues) {
                 const auto expected = tree.naive(kind, index);
-                EXPECT_EQ(tree.collect(kind, index), expected) << "kind " << static_cast<int>(kind) << " index " << index;
+                EXPECT_EQ(tree.collect(kind, index), expected)
+                    << "kind " << static_cast<int>(kind) << " index " << index;
             }
     }
 }
