@@ -1,7 +1,8 @@
 // kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
 // through its controls (found by objectName; open dialogs answered through the dialog seam) and
-// saves the window's image. A step whose control is missing is reported and skipped, so the
-// picture shows whatever the window has.
+// saves the window's image. A step whose control is missing or unusable is reported and skipped,
+// and so is any message the window shows; the image is still written, but the exit status is 1,
+// since the picture then does not show what it should.
 #include "kolvex/main_window.h"
 #include "norvane/main_window.h"
 #include "rovint/main_window.h"
@@ -101,11 +102,13 @@ bool run(QWidget& window, const Step& step)
     return false;
 }
 
-void reportMessages(const Tool& tool, const kvtest::ScriptedDialogs& dialogs)
+// Reports each message box the window showed; true when there was none.
+bool reportMessages(const Tool& tool, const kvtest::ScriptedDialogs& dialogs)
 {
     for (const auto& m : dialogs.messages)
         std::fprintf(stderr, "kvshot: %s showed the message \"%s\" \"%s\"\n", tool.name, qPrintable(m.title),
                      qPrintable(m.text));
+    return dialogs.messages.empty();
 }
 
 } // namespace
@@ -141,16 +144,19 @@ int main(int argc, char** argv)
     }
     window->show();
     QApplication::processEvents();
+    bool complete = true;
     for (const Step& step : tool->steps) {
-        if (!run(*window, step))
+        if (!run(*window, step)) {
             std::fprintf(stderr, "kvshot: %s: step on %s skipped (no such usable control)\n", tool->name, step.control);
+            complete = false;
+        }
         QApplication::processEvents();
     }
-    reportMessages(*tool, dialogs);
+    complete = reportMessages(*tool, dialogs) && complete;
 
     if (!window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
         return 1;
     }
-    return 0;
+    return complete ? 0 : 1;
 }
