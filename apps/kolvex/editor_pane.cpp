@@ -31,6 +31,18 @@ const QColor ListColour(242, 242, 255);
 
 QString indexedName(const char* array, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index); }
 
+// The list has no label of its own; it is named after the pane's title without its dashes:
+// "- Клиппинг Сфера -" gives "Клиппинг Сфера".
+QString listAccessibleName(const QString& title)
+{
+    QString name = title;
+    if (name.startsWith(QStringLiteral("- ")))
+        name.remove(0, 2);
+    if (name.endsWith(QStringLiteral(" -")))
+        name.chop(2);
+    return name;
+}
+
 } // namespace
 
 EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent)
@@ -54,7 +66,8 @@ EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QW
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     kvapp::setBackground(list_, ListColour);
-    new kvapp::ListClick(list_, [this](int) { ShowSelectedRecord(); });
+    list_->setAccessibleName(listAccessibleName(title->text()));
+    new kvapp::ListClick(list_, [this](int row) { ShowSelectedRecord(row); });
 
     // The zero button stands above the save button in every pane, whichever has the lower number.
     auto* zero = new QPushButton(QStringLiteral("Все значения = 0"), this);
@@ -110,20 +123,25 @@ void EditorPane::clearFields()
     shown_.assign(boxes_.size(), std::nullopt);
 }
 
-int EditorPane::selectedIndex() const { return list_->currentRow(); }
-
-std::optional<std::int32_t> EditorPane::selectedPosition() const
+// The selected item, not the current one: the view makes a row current without selecting it when
+// it gets the focus by Tab, and a save must not write a record the user never chose.
+int EditorPane::selectedIndex() const
 {
-    const int row = selectedIndex();
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->row(selected.constFirst());
+}
+
+std::optional<std::int32_t> EditorPane::positionOf(int row) const
+{
     const std::vector<std::int32_t>& positions = kv::klz::positions(context_.document, descriptor_.kind);
     if (row < 0 || static_cast<std::size_t>(row) >= positions.size())
         return std::nullopt;
     return positions[static_cast<std::size_t>(row)];
 }
 
-void EditorPane::ShowSelectedRecord()
+void EditorPane::ShowSelectedRecord(int row)
 {
-    const std::optional<std::int32_t> position = selectedPosition();
+    const std::optional<std::int32_t> position = positionOf(row);
     if (!position)
         return;
     auto values = kv::klz::readFields(context_.document.Path, *position, table_);
@@ -144,7 +162,7 @@ void EditorPane::ShowSelectedRecord()
 
 void EditorPane::SaveSelectedRecord()
 {
-    const std::optional<std::int32_t> position = selectedPosition();
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
     if (!position)
         return;
     const char16_t separator = kvapp::localeDecimalSeparator();

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <optional>
@@ -160,6 +161,7 @@ PictureLabel* closePicture(QWidget* pane, const char* name, int left, int top, c
     auto* picture = placed(new PictureLabel(pane), name, left, top, 270, 270);
     picture->setPixmap(QIcon(QStringLiteral(":/kolvex/close.svg")).pixmap(QSize(18, 18), pane->devicePixelRatioF()));
     picture->setToolTip(toolTip);
+    picture->setAccessibleName(QStringLiteral("Закрыть"));
     picture->setCursor(Qt::PointingHandCursor);
     return picture;
 }
@@ -183,6 +185,9 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPanes();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
+    // The keyboard's way to the close pictures.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &MainWindow::CloseOpenOverlay);
 
     Form_Load();
 }
@@ -196,6 +201,7 @@ void MainWindow::buildToolbar()
     open->setIcon(QIcon(QStringLiteral(":/kolvex/open.svg")));
     open->setIconSize(QSize(16, 16));
     open->setToolTip(QStringLiteral("Открыть файл"));
+    open->setAccessibleName(open->toolTip());
     kvapp::setButtonFace(open, OpenButtonColour);
     connect(open, &QPushButton::clicked, this, &MainWindow::Command1_Click);
 
@@ -219,9 +225,11 @@ void MainWindow::buildObjectPanel()
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
+    List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = placed(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
+    Text1->setAccessibleName(QStringLiteral("Поиск объекта по имени"));
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Command3_Click);
 
@@ -262,7 +270,7 @@ void MainWindow::buildOverlays()
     const QString close = QStringLiteral("Закрыть");
 
     Frame01 = overlayPane(this, "Frame01", 5760, 2925, QStringLiteral("Инфа о файле"));
-    connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, Frame01, &QWidget::hide);
+    connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, this, &MainWindow::Image2_Click);
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
         const CountCaption& spec = CountCaptions[i];
         QLabel* caption = label(Frame01, spec.name, text(spec.before), 360, spec.top, 5160, 255);
@@ -272,15 +280,15 @@ void MainWindow::buildOverlays()
 
     pro = overlayPane(this, "pro", 3960, 1890, QStringLiteral("Авторы"));
     // Two pictures one over the other; the upper one carries the tooltip.
-    connect(closePicture(pro, "Image1", 3620, 60, QString()), &PictureLabel::clicked, pro, &QWidget::hide);
-    connect(closePicture(pro, "Image3", 3620, 60, close), &PictureLabel::clicked, pro, &QWidget::hide);
+    connect(closePicture(pro, "Image1", 3620, 60, QString()), &PictureLabel::clicked, this, &MainWindow::Image1_Click);
+    connect(closePicture(pro, "Image3", 3620, 60, close), &PictureLabel::clicked, this, &MainWindow::Image3_Click);
     label(pro, nullptr, QStringLiteral("Программирование: Dorran"), 240, 720, 3600, 255);
     label(pro, nullptr, QStringLiteral("Расшифровка файла tree.klz: Velisk"), 240, 960, 3600, 255);
     label(pro, nullptr, QStringLiteral("Апрель, 2006 год"), 1800, 1440, 1935, 255)->setAlignment(Qt::AlignRight |
                                                                                               Qt::AlignVCenter);
 
     Frame2 = overlayPane(this, "Frame2", 3720, 1650, QStringLiteral("Дополнительно"));
-    connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, Frame2, &QWidget::hide);
+    connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, this, &MainWindow::Image5_Click);
     QLabel* offsetLabel = label(Frame2, nullptr, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
     Text8 = placed(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
     kvapp::setBackground(Text8, Qt::white);
@@ -425,6 +433,22 @@ void MainWindow::Command10_Click()
     Frame01->hide();
     Frame2->show();
     dialogs_.beep();
+}
+
+void MainWindow::Image2_Click() { Frame01->hide(); }
+void MainWindow::Image1_Click() { pro->hide(); }
+void MainWindow::Image3_Click() { pro->hide(); }
+void MainWindow::Image5_Click() { Frame2->hide(); }
+
+// Escape does what the open overlay pane's close picture does.
+void MainWindow::CloseOpenOverlay()
+{
+    if (Frame01->isVisible())
+        Image2_Click();
+    if (pro->isVisible())
+        Image3_Click();
+    if (Frame2->isVisible())
+        Image5_Click();
 }
 
 // Finds the next object whose name, without spaces at its ends, contains the search text. After a

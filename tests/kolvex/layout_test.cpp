@@ -232,6 +232,7 @@ TEST(KolvexLayout, PicturesColoursAndFonts)
 TEST(KolvexLayout, OverlayPanesLieAboveEverything)
 {
     WindowDriver ui;
+    ui.get(q("FrameRB"))->show(); // a kind pane, created after the overlays, under each of them
     for (const char* overlay : {"Frame01", "pro", "Frame2"}) {
         QWidget* pane = ui.get(q(overlay));
         pane->show();
