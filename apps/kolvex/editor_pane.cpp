@@ -57,14 +57,15 @@ EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QW
     title->setFont(kvapp::windowFont(13.5));
     kvapp::setTextColour(title, TitleColour);
 
-    buildRows();
-
+    // Created in tab order: the list to choose a record, its boxes, then the buttons.
     list_ = placed(new QListWidget(this), QLatin1String(descriptor.listName), 4560, 720, 2115, 3960);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     kvapp::setBackground(list_, ListColour);
     list_->setAccessibleName(listAccessibleName(title->text()));
     new kvapp::ListClick(list_, [this](int row) { ShowSelectedRecord(row); });
+
+    buildRows();
 
     // The zero button stands above the save button in every pane, whichever has the lower number.
     connect(button(this, QLatin1String(descriptor.zeroButtonName), QStringLiteral("Все значения = 0"), 4560, 4800, 2175,

@@ -97,6 +97,21 @@ TEST(KolvexKeyboard, ButtonsArePressedWithSpace)
     EXPECT_EQ(w.ui.dialogs.openRequests.size(), 2u);
 }
 
+TEST(KolvexKeyboard, TabLeadsFromAPanesListThroughItsBoxesToItsButtons)
+{
+    OneSphereWindow w;
+    w.ui.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.ui.window()));
+    w.ui.clickItem(q("List1"), 0);
+    w.key("Command7", Qt::Key_Space);
+    w.ui.list(q("List7"))->setFocus(Qt::TabFocusReason);
+    const char* const order[] = {"Text5(0)", "Text5(1)", "Text5(2)", "Text5(3)", "Text5(4)", "Command16", "Command17"};
+    for (const char* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.ui.get(q(next))) << next;
+    }
+}
+
 TEST(KolvexKeyboard, EscapeClosesTheOpenOverlayPaneOnly)
 {
     WindowDriver ui;
