@@ -1,7 +1,7 @@
 #pragma once
 // A list's click event as the windows need it: the handler runs exactly once for every user click
-// on an item (the already selected one included), every keyboard move of the selection, and
-// every selection made from code through selectRow.
+// on an item (the already selected one included), every keyboard move of the selection, Space on
+// a current row that is not selected, and every selection made from code through selectRow.
 #include <QObject>
 
 #include <functional>

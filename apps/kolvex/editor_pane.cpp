@@ -4,6 +4,7 @@
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "common/style.h"
+#include "controls.h"
 #include "field_input.h"
 #include "field_label.h"
 #include "messages.h"
@@ -31,41 +32,47 @@ const QColor ListColour(242, 242, 255);
 
 QString indexedName(const char* array, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index); }
 
+// The list has no label of its own; it is named after the pane's title without its dashes:
+// "- Клиппинг Сфера -" gives "Клиппинг Сфера".
+QString listAccessibleName(const QString& title)
+{
+    QString name = title;
+    if (name.startsWith(QStringLiteral("- ")))
+        name.remove(0, 2);
+    if (name.endsWith(QStringLiteral(" -")))
+        name.chop(2);
+    return name;
+}
+
 } // namespace
 
 EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent)
     : QFrame(parent), descriptor_(descriptor), table_(kv::klz::fieldTable(descriptor.kind)), context_(context)
 {
-    setObjectName(QLatin1String(descriptor.frameName));
-    setGeometry(kvapp::twipsRect(3720, 1080, 6975, 5895));
+    placed<QFrame>(this, QLatin1String(descriptor.frameName), 3720, 1080, 6975, 5895);
 
-    auto* title = new QLabel(QString::fromUtf16(descriptor.title), this);
-    title->setObjectName(indexedName("Label9", descriptor.titleIndex));
-    title->setGeometry(kvapp::twipsRect(0, 240, 6975, 375));
+    QLabel* title = label(this, indexedName("Label9", descriptor.titleIndex), QString::fromUtf16(descriptor.title), 0,
+                          240, 6975, 375);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(kvapp::windowFont(13.5));
     kvapp::setTextColour(title, TitleColour);
 
-    buildRows();
-
-    list_ = new QListWidget(this);
-    list_->setObjectName(QLatin1String(descriptor.listName));
-    list_->setGeometry(kvapp::twipsRect(4560, 720, 2115, 3960));
+    // Created in tab order: the list to choose a record, its boxes, then the buttons.
+    list_ = placed(new QListWidget(this), QLatin1String(descriptor.listName), 4560, 720, 2115, 3960);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     kvapp::setBackground(list_, ListColour);
-    new kvapp::ListClick(list_, [this](int) { ShowSelectedRecord(); });
+    list_->setAccessibleName(listAccessibleName(title->text()));
+    new kvapp::ListClick(list_, [this](int row) { ShowSelectedRecord(row); });
+
+    buildRows();
 
     // The zero button stands above the save button in every pane, whichever has the lower number.
-    auto* zero = new QPushButton(QStringLiteral("Все значения = 0"), this);
-    zero->setObjectName(QLatin1String(descriptor.zeroButtonName));
-    zero->setGeometry(kvapp::twipsRect(4560, 4800, 2175, 375));
-    connect(zero, &QPushButton::clicked, this, &EditorPane::ZeroEditorFields);
-
-    auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
-    save->setObjectName(QLatin1String(descriptor.saveButtonName));
-    save->setGeometry(kvapp::twipsRect(4560, 5280, 2175, 375));
-    connect(save, &QPushButton::clicked, this, &EditorPane::SaveSelectedRecord);
+    connect(button(this, QLatin1String(descriptor.zeroButtonName), QStringLiteral("Все значения = 0"), 4560, 4800, 2175,
+                   375),
+            &QPushButton::clicked, this, &EditorPane::ZeroEditorFields);
+    connect(button(this, QLatin1String(descriptor.saveButtonName), QStringLiteral("Сохранить"), 4560, 5280, 2175, 375),
+            &QPushButton::clicked, this, &EditorPane::SaveSelectedRecord);
 }
 
 void EditorPane::buildRows()
@@ -75,18 +82,18 @@ void EditorPane::buildRows()
         const int top = RowTop + RowStep * row;
         const QString caption = kvapp::toQString(field.label);
 
-        auto* label = new FieldLabel(caption, this);
-        label->setObjectName(QStringLiteral("Label%1").arg(descriptor_.labelNumbers[static_cast<std::size_t>(row)]));
-        label->setGeometry(kvapp::twipsRect(LabelLeft, top, BoxLeft - LabelGap - LabelLeft, BoxHeight));
+        auto* fieldLabel =
+            placed(new FieldLabel(caption, this),
+                   QStringLiteral("Label%1").arg(descriptor_.labelNumbers[static_cast<std::size_t>(row)]), LabelLeft,
+                   top, BoxLeft - LabelGap - LabelLeft, BoxHeight);
         // A lone "?" stands right beside its box.
-        label->setAlignment(Qt::AlignVCenter | (caption == QStringLiteral("?") ? Qt::AlignRight : Qt::AlignLeft));
+        fieldLabel->setAlignment(Qt::AlignVCenter | (caption == QStringLiteral("?") ? Qt::AlignRight : Qt::AlignLeft));
 
-        auto* box = new QLineEdit(this);
-        box->setObjectName(indexedName(descriptor_.boxArrayName, row));
-        box->setGeometry(kvapp::twipsRect(BoxLeft, top, BoxWidth, BoxHeight));
-        label->setBuddy(box);
+        auto* box = placed(new QLineEdit(this), indexedName(descriptor_.boxArrayName, row), BoxLeft, top, BoxWidth,
+                           BoxHeight);
+        fieldLabel->setBuddy(box);
 
-        labels_.push_back(label);
+        labels_.push_back(fieldLabel);
         boxes_.push_back(box);
     }
     shown_.assign(boxes_.size(), std::nullopt);
@@ -110,20 +117,25 @@ void EditorPane::clearFields()
     shown_.assign(boxes_.size(), std::nullopt);
 }
 
-int EditorPane::selectedIndex() const { return list_->currentRow(); }
-
-std::optional<std::int32_t> EditorPane::selectedPosition() const
+// The selected item, not the current one: the view makes a row current without selecting it when
+// it gets the focus by Tab, and a save must not write a record the user never chose.
+int EditorPane::selectedIndex() const
 {
-    const int row = selectedIndex();
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->row(selected.constFirst());
+}
+
+std::optional<std::int32_t> EditorPane::positionOf(int row) const
+{
     const std::vector<std::int32_t>& positions = kv::klz::positions(context_.document, descriptor_.kind);
     if (row < 0 || static_cast<std::size_t>(row) >= positions.size())
         return std::nullopt;
     return positions[static_cast<std::size_t>(row)];
 }
 
-void EditorPane::ShowSelectedRecord()
+void EditorPane::ShowSelectedRecord(int row)
 {
-    const std::optional<std::int32_t> position = selectedPosition();
+    const std::optional<std::int32_t> position = positionOf(row);
     if (!position)
         return;
     auto values = kv::klz::readFields(context_.document.Path, *position, table_);
@@ -144,7 +156,7 @@ void EditorPane::ShowSelectedRecord()
 
 void EditorPane::SaveSelectedRecord()
 {
-    const std::optional<std::int32_t> position = selectedPosition();
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
     if (!position)
         return;
     const char16_t separator = kvapp::localeDecimalSeparator();

@@ -41,7 +41,8 @@ public:
     // Empties every box and forgets what the last show put there.
     void clearFields();
 
-    void ShowSelectedRecord();
+    // Runs on the list's click event, with the row being selected.
+    void ShowSelectedRecord(int row);
     void SaveSelectedRecord();
     void ZeroEditorFields();
 
@@ -54,7 +55,7 @@ private:
     };
 
     int selectedIndex() const;
-    std::optional<std::int32_t> selectedPosition() const;
+    std::optional<std::int32_t> positionOf(int row) const;
     void buildRows();
 
     const PaneDescriptor& descriptor_;

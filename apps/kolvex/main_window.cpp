@@ -4,6 +4,7 @@
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "common/style.h"
+#include "controls.h"
 #include "editor_pane.h"
 #include "klz/collect.h"
 #include "klz/load.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <optional>
@@ -37,8 +39,6 @@ const QColor ObjectListColour(255, 240, 240);
 const QColor PlaceholderColour(236, 233, 219);
 const QColor PlaceholderTextColour(36, 72, 179);
 const QColor PathColour(4, 0, 176);
-const QColor OverlayColour(247, 247, 247);
-const QColor OverlayStripColour(128, 128, 255);
 const QColor CountColour(0, 0, 192);
 const QColor KindEnabledColour(50, 250, 50);
 const QColor KindDisabledColour(220, 220, 220);
@@ -114,56 +114,6 @@ QString withoutEndSpaces(const QString& name)
 
 QString text(const char16_t* s) { return QString::fromUtf16(s); }
 
-template <class W>
-W* placed(W* widget, const char* name, int left, int top, int width, int height)
-{
-    if (name)
-        widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(kvapp::twipsRect(left, top, width, height));
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
-{
-    return placed(new QPushButton(caption, parent), name, left, top, width, height);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
-{
-    return placed(new QLabel(caption, parent), name, left, top, width, height);
-}
-
-QFrame* frame(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    return placed(new QFrame(parent), name, left, top, width, height);
-}
-
-// An overlay pane: light background, a coloured title strip with a white title, a strip along
-// the bottom. Hidden until a toolbar button opens it.
-QFrame* overlayPane(QWidget* parent, const char* name, int width, int height, const QString& title)
-{
-    QFrame* pane = frame(parent, name, 0, 0, width, height);
-    pane->setFrameStyle(QFrame::Box | QFrame::Plain);
-    kvapp::setBackground(pane, OverlayColour);
-    kvapp::setBackground(frame(pane, nullptr, 0, 0, width, 375), OverlayStripColour);
-    kvapp::setBackground(frame(pane, nullptr, 0, height - 135, width, 135), OverlayStripColour);
-    QLabel* caption = label(pane, nullptr, title, 120, 0, width - 600, 375);
-    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    caption->setFont(kvapp::windowFont(12));
-    kvapp::setTextColour(caption, Qt::white);
-    pane->hide();
-    return pane;
-}
-
-PictureLabel* closePicture(QWidget* pane, const char* name, int left, int top, const QString& toolTip)
-{
-    auto* picture = placed(new PictureLabel(pane), name, left, top, 270, 270);
-    picture->setPixmap(QIcon(QStringLiteral(":/kolvex/close.svg")).pixmap(QSize(18, 18), pane->devicePixelRatioF()));
-    picture->setToolTip(toolTip);
-    picture->setCursor(Qt::PointingHandCursor);
-    return picture;
-}
-
 } // namespace
 
 MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
@@ -183,6 +133,9 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPanes();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
+    // The keyboard's way to the close pictures.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &MainWindow::CloseOpenOverlay);
 
     Form_Load();
 }
@@ -196,6 +149,7 @@ void MainWindow::buildToolbar()
     open->setIcon(QIcon(QStringLiteral(":/kolvex/open.svg")));
     open->setIconSize(QSize(16, 16));
     open->setToolTip(QStringLiteral("Открыть файл"));
+    open->setAccessibleName(open->toolTip());
     kvapp::setButtonFace(open, OpenButtonColour);
     connect(open, &QPushButton::clicked, this, &MainWindow::Command1_Click);
 
@@ -219,9 +173,11 @@ void MainWindow::buildObjectPanel()
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
+    List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = placed(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
+    Text1->setAccessibleName(QStringLiteral("Поиск объекта по имени"));
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Command3_Click);
 
@@ -262,7 +218,7 @@ void MainWindow::buildOverlays()
     const QString close = QStringLiteral("Закрыть");
 
     Frame01 = overlayPane(this, "Frame01", 5760, 2925, QStringLiteral("Инфа о файле"));
-    connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, Frame01, &QWidget::hide);
+    connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, this, &MainWindow::Image2_Click);
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
         const CountCaption& spec = CountCaptions[i];
         QLabel* caption = label(Frame01, spec.name, text(spec.before), 360, spec.top, 5160, 255);
@@ -272,16 +228,16 @@ void MainWindow::buildOverlays()
 
     pro = overlayPane(this, "pro", 3960, 1890, QStringLiteral("Авторы"));
     // Two pictures one over the other; the upper one carries the tooltip.
-    connect(closePicture(pro, "Image1", 3620, 60, QString()), &PictureLabel::clicked, pro, &QWidget::hide);
-    connect(closePicture(pro, "Image3", 3620, 60, close), &PictureLabel::clicked, pro, &QWidget::hide);
-    label(pro, nullptr, QStringLiteral("Программирование: Dorran"), 240, 720, 3600, 255);
-    label(pro, nullptr, QStringLiteral("Расшифровка файла tree.klz: Velisk"), 240, 960, 3600, 255);
-    label(pro, nullptr, QStringLiteral("Апрель, 2006 год"), 1800, 1440, 1935, 255)->setAlignment(Qt::AlignRight |
+    connect(closePicture(pro, "Image1", 3620, 60, QString()), &PictureLabel::clicked, this, &MainWindow::Image1_Click);
+    connect(closePicture(pro, "Image3", 3620, 60, close), &PictureLabel::clicked, this, &MainWindow::Image3_Click);
+    label(pro, {}, QStringLiteral("Программирование: Dorran"), 240, 720, 3600, 255);
+    label(pro, {}, QStringLiteral("Расшифровка файла tree.klz: Velisk"), 240, 960, 3600, 255);
+    label(pro, {}, QStringLiteral("Апрель, 2006 год"), 1800, 1440, 1935, 255)->setAlignment(Qt::AlignRight |
                                                                                               Qt::AlignVCenter);
 
     Frame2 = overlayPane(this, "Frame2", 3720, 1650, QStringLiteral("Дополнительно"));
-    connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, Frame2, &QWidget::hide);
-    QLabel* offsetLabel = label(Frame2, nullptr, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
+    connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, this, &MainWindow::Image5_Click);
+    QLabel* offsetLabel = label(Frame2, {}, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
     Text8 = placed(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
     kvapp::setBackground(Text8, Qt::white);
     offsetLabel->setBuddy(Text8);
@@ -425,6 +381,22 @@ void MainWindow::Command10_Click()
     Frame01->hide();
     Frame2->show();
     dialogs_.beep();
+}
+
+void MainWindow::Image2_Click() { Frame01->hide(); }
+void MainWindow::Image1_Click() { pro->hide(); }
+void MainWindow::Image3_Click() { pro->hide(); }
+void MainWindow::Image5_Click() { Frame2->hide(); }
+
+// Escape does what the open overlay pane's close picture does.
+void MainWindow::CloseOpenOverlay()
+{
+    if (Frame01->isVisible())
+        Image2_Click();
+    if (pro->isVisible())
+        Image3_Click();
+    if (Frame2->isVisible())
+        Image5_Click();
 }
 
 // Finds the next object whose name, without spaces at its ends, contains the search text. After a

@@ -52,6 +52,11 @@ private:
     void Command2_Click();
     void Command11_Click();
     void Command10_Click();
+    void Image2_Click();
+    void Image1_Click();
+    void Image3_Click();
+    void Image5_Click();
+    void CloseOpenOverlay();
     void Command3_Click();
     void Text1_Change();
 

@@ -63,16 +63,14 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
     const QString field = label.trimmed();
     QString reason;
     switch (error.refusal) {
-    case kv::FieldTextRefusal::Empty: reason = QStringLiteral("поле пустое, введите число"); break;
+    case kv::FieldTextRefusal::Empty: reason = QStringLiteral("поле пустое"); break;
     case kv::FieldTextRefusal::NotANumber: reason = QStringLiteral("это не число"); break;
-    case kv::FieldTextRefusal::OutOfRange:
-        reason = QStringLiteral("число вне допустимого диапазона %1")
-                     .arg(kvapp::toQString(kv::fieldRangeText(error.type, decimalSeparator)));
-        break;
+    case kv::FieldTextRefusal::OutOfRange: reason = QStringLiteral("число вне допустимого диапазона"); break;
     }
+    const QString range = kvapp::toQString(kv::fieldRangeText(error.type, decimalSeparator));
     return {QStringLiteral("Значения не сохранены"),
-            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.\n\nЗапись в файле не изменена.")
-                .arg(field, text, reason)};
+            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.\nДопустимый диапазон: %4.\n\nЗапись в файле не изменена.")
+                .arg(field, text, reason, range)};
 }
 
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)

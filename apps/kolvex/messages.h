@@ -14,7 +14,8 @@ struct Report {
     QString text;
 };
 
-// A text box whose text cannot be saved: names the row's label, the text and the reason.
+// A text box whose text cannot be saved: names the row's label, the text, the reason and the range
+// of values the field takes.
 Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
                      char16_t decimalSeparator);
 

@@ -204,6 +204,7 @@ TEST(KolvexLayout, PicturesColoursAndFonts)
         QPixmap picture = ui.get<QLabel>(q(name))->pixmap();
         EXPECT_FALSE(picture.isNull()) << name;
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(18, 18)) << name;
+        EXPECT_EQ(picture.devicePixelRatio(), ui.window().devicePixelRatioF()) << name;
     }
     EXPECT_EQ(ui.get(q("Image2"))->toolTip(), q("Закрыть"));
     EXPECT_EQ(ui.get(q("Image3"))->toolTip(), q("Закрыть"));
@@ -232,6 +233,7 @@ TEST(KolvexLayout, PicturesColoursAndFonts)
 TEST(KolvexLayout, OverlayPanesLieAboveEverything)
 {
     WindowDriver ui;
+    ui.get(q("FrameRB"))->show(); // a kind pane, created after the overlays, under each of them
     for (const char* overlay : {"Frame01", "pro", "Frame2"}) {
         QWidget* pane = ui.get(q(overlay));
         pane->show();

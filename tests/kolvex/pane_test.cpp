@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <fstream>
 
 namespace kvtest {
 namespace {
@@ -226,6 +227,8 @@ TEST_P(KolvexPane, RefusedTextWritesNothingAndPointsAtItsBox)
     const QString label = kvapp::toQString(table(w.kind)[refused].label).trimmed();
     EXPECT_TRUE(message.text.contains(q("«") + label + q("»"))) << message.text.toStdString();
     EXPECT_TRUE(message.text.contains(bad)) << message.text.toStdString();
+    const QString range = kvapp::toQString(kv::fieldRangeText(table(w.kind)[refused].type, u'.'));
+    EXPECT_TRUE(message.text.contains(range)) << message.text.toStdString();
     EXPECT_EQ(message.icon, kvapp::MessageIcon::Exclamation);
     EXPECT_FALSE(message.title.isEmpty());
     QLineEdit* box = w.ui.box(boxName(w.kind, refused));
@@ -274,6 +277,63 @@ TEST_P(KolvexPane, RecordCutShortOrFileGoneIsReportedAndChangesNothing)
     EXPECT_TRUE(w.ui.dialogs.messages[2].text.contains(qpath(w.path)));
     EXPECT_TRUE(w.ui.dialogs.messages[2].text.contains(q("не найден")));
     EXPECT_FALSE(std::filesystem::exists(w.path)); // a save never creates the file
+}
+
+// The file is taken away from under the window, in ways that also hold when the tests run as root.
+enum class Damage { Removed, ReplacedByDirectory, ReadOnly };
+
+TEST(KolvexPanes, FileRemovedReplacedOrReadOnlyIsReportedAndNothingChanges)
+{
+    for (Damage damage : {Damage::Removed, Damage::ReplacedByDirectory, Damage::ReadOnly}) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        PaneWindow w(Kinds[3]); // spheres
+        w.showItem(0);
+        const QString offset = w.ui.text(q("Text8"));
+        w.ui.type(q("Text5(1)"), q("5"));
+        const Bytes before = w.disk();
+        QString reason;
+        switch (damage) {
+        case Damage::Removed:
+            std::filesystem::remove(w.path);
+            reason = q("не найден");
+            break;
+        case Damage::ReplacedByDirectory:
+            std::filesystem::remove(w.path);
+            std::filesystem::create_directory(w.path);
+            reason = QString::fromLocal8Bit(std::make_error_code(std::errc::is_a_directory).message());
+            break;
+        case Damage::ReadOnly:
+            std::filesystem::permissions(w.path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                     std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove);
+            if (std::fstream(w.path, std::ios::in | std::ios::out).is_open())
+                continue; // root writes read-only files
+            reason = q("Нет доступа");
+            break;
+        }
+
+        w.ui.clickItem(q("List7"), 1); // show
+        ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+        EXPECT_EQ(w.ui.text(q("Text8")), offset);
+        EXPECT_EQ(w.box(1), q("5"));
+        w.ui.click(q("Command17")); // save
+        ASSERT_EQ(w.ui.dialogs.messages.size(), 2u);
+        for (const RecordedMessage& message : w.ui.dialogs.messages) {
+            EXPECT_TRUE(message.text.contains(qpath(w.path))) << message.text.toStdString();
+            EXPECT_TRUE(message.text.contains(reason)) << message.text.toStdString();
+            EXPECT_EQ(message.icon, kvapp::MessageIcon::Critical);
+        }
+        switch (damage) {
+        case Damage::Removed: EXPECT_FALSE(std::filesystem::exists(w.path)); break;
+        case Damage::ReplacedByDirectory: EXPECT_TRUE(std::filesystem::is_empty(w.path)); break;
+        case Damage::ReadOnly: EXPECT_EQ(w.disk(), before); break;
+        }
+
+        // Selecting the object again reports the file and lists nothing.
+        w.ui.clickItem(q("List1"), 0);
+        EXPECT_EQ(w.ui.dialogs.messages.size(), damage == Damage::ReadOnly ? 2u : 3u);
+        EXPECT_EQ(w.ui.list(q("List7"))->count(), damage == Damage::ReadOnly ? 2 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, KolvexPane, ::testing::ValuesIn(Kinds),

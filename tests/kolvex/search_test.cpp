@@ -90,6 +90,25 @@ TEST(KolvexSearch, CaseSensitiveAndOnlySpacesAtTheEndsTrimmed)
     EXPECT_EQ(w.selected(), 3);
 }
 
+TEST(KolvexSearch, TabsAtTheEndsOfANameTakePart)
+{
+    SearchWindow w({"Barn", "\tBarn"});
+    w.ui.box(q("Text1"))->setText(q("\tB"));
+    w.again();
+    EXPECT_EQ(w.selected(), 1);
+}
+
+TEST(KolvexSearch, LoadingAgainKeepsTheSearchPosition)
+{
+    SearchWindow w({"house a", "house b", "barn"});
+    w.search("house");
+    EXPECT_EQ(w.selected(), 0);
+    w.ui.open(w.path);
+    EXPECT_EQ(w.selected(), -1);
+    w.again();
+    EXPECT_EQ(w.selected(), 1);
+}
+
 TEST(KolvexSearch, EmptyTextSelectsNextNonEmptyName)
 {
     SearchWindow w({"", "   ", "b", "c", ""});
