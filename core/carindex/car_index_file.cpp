@@ -27,16 +27,6 @@ Expected<CarIndexRecord, FileError> readRecord(BinaryFile& file, std::int32_t n)
     return recordFromBytes(bytes);
 }
 
-// A stream keeps the bytes of a failed write in its buffer and tries them again at the next seek
-// or at close, from wherever the failed part left the file position. Reopening now, while the
-// cause of the failure still holds, drops them instead of letting them land later.
-void dropFailedWrite(CarIndex& index)
-{
-    auto reopened = BinaryFile::open(index.File.path(), BinaryFile::Mode::ReadWrite);
-    if (reopened)
-        index.File = std::move(*reopened);
-}
-
 } // namespace
 
 Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory)
@@ -79,11 +69,8 @@ Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, c
     auto written = index.File.writeAt(start, bytes);
     if (written)
         written = index.File.flush();
-    if (!written) {
-        if (written.error().offset < 0)
-            written.error().offset = static_cast<std::int64_t>(start);
-        dropFailedWrite(index);
-    }
+    if (!written && written.error().offset < 0)
+        written.error().offset = static_cast<std::int64_t>(start);
     return written;
 }
 
