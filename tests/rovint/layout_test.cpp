@@ -106,6 +106,8 @@ TEST_F(RovintLayout, TabOrderAndAccessibleNames)
         {"Text2", QStringLiteral("Системное имя")},
         {"Text3", QStringLiteral("3d модель")},
         {"Text4", QStringLiteral("3d модель тени")},
+        {"List1", QStringLiteral("Список автомобилей")},
+        {"Command2", QStringLiteral("Сохранить изменения")},
     };
     for (const auto& [box, label] : named) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control(box));

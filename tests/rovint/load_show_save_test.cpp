@@ -3,6 +3,7 @@
 
 #include "support/file_size_limit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,6 +113,32 @@ TEST_F(RovintEditor, SaveWritesThatRecordOnlyWithExtraUnchangedAndRenamesTheEntr
     editor.clickRow(3);
     EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Новое имя"));
     EXPECT_EQ(editor.text(4)->text(), QStringLiteral("тень"));
+}
+
+TEST_F(RovintEditor, KeyboardAloneSelectsEditsAndSaves)
+{
+    editor.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window.get()));
+    editor.list()->setFocus();
+    QTest::keyClick(editor.list(), Qt::Key_Down);  // record 3
+    QTest::keyClick(editor.list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.save());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.text(4));
+    editor.text(4)->selectAll();
+    type(editor.text(4), QStringLiteral("тень"));
+    QTest::keyClick(editor.text(4), Qt::Key_Tab);
+    QTest::keyClick(editor.list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.save());
+    QTest::keyClick(editor.save(), Qt::Key_Space);
+
+    const Bytes after = kvtest::readFile(editor.path);
+    EXPECT_EQ(slice(after, 2 * RecordSize + 64, 32), zeroPadded("\xF2\xE5\xED\xFC", 32));
+    for (const auto offset : kvtest::differingOffsets(original, after)) {
+        EXPECT_GE(offset, 2 * RecordSize);
+        EXPECT_LT(offset, 3 * RecordSize);
+    }
 }
 
 TEST_F(RovintEditor, SpacePaddedRecordSavedUnchangedIsStoredZeroPaddedAndReadsTheSame)
