@@ -11,6 +11,7 @@
 #include "textdb/mission_scan.h"
 #include "window_look.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 
 #include <filesystem>
@@ -33,6 +35,14 @@ namespace {
 constexpr int TextMaxLength = 45;
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+// A list box keeps the system's window colour inside the grey frame.
+void keepSystemBase(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    widget->setPalette(palette);
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& rect, QPoint origin,
                   QWidget* buddy)
@@ -97,7 +107,9 @@ void MainWindow::buildControls(QWidget* client)
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     List1->setFont(kvapp::windowFont(SmallPoints));
+    keepSystemBase(List1);
     kvapp::setTextColour(List1, QColor(0, 0, 128));
+    List1->setAccessibleName(QStringLiteral("Missions"));
     listClick_ = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = placed(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
@@ -105,6 +117,7 @@ void MainWindow::buildControls(QWidget* client)
     kvapp::setTextColour(Text1, darkRed);
     Text1->setFont(kvapp::windowFont(SmallPoints));
     Text1->setMaxLength(TextMaxLength);
+    Text1->setAccessibleName(QStringLiteral("Text to insert"));
 
     Command1 = placed(new QPushButton(QStringLiteral("Insert"), upper), QStringLiteral("Command1"),
                       QRect(8, 176, 329, 25), upperOrigin);
@@ -129,6 +142,7 @@ void MainWindow::buildControls(QWidget* client)
     Text2 = placed(makeTextBox(bottom, QColor(0, 0, 255), SmallPoints), QStringLiteral("Text2"),
                    QRect(8, 268, 329, 17), bottomRect.topLeft());
     Text2->setReadOnly(true);
+    Text2->setAccessibleName(QStringLiteral("Database path"));
 
     for (QWidget* noTabStop : {static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4)})
         noTabStop->setFocusPolicy(Qt::ClickFocus);
@@ -137,6 +151,10 @@ void MainWindow::buildControls(QWidget* client)
 
     Frame1 = new AboutPane(windowIcon(), client);
     connect(Frame1->okButton(), &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    connect(qApp, &QApplication::focusChanged, this, [this, client](QWidget*, QWidget* now) {
+        if (client->isAncestorOf(now) && !Frame1->isAncestorOf(now))
+            lastFocus_ = now;
+    });
 }
 
 void MainWindow::tb_Click()
@@ -144,15 +162,22 @@ void MainWindow::tb_Click()
     OpenTextDb();
 }
 
+// The pane covers every other control, so the keyboard goes to its OK button while it is shown
+// and back to the control it was in last when OK hides it.
 void MainWindow::ooo_Click()
 {
     Frame1->show();
     Frame1->raise();
+    Frame1->okButton()->setFocus();
 }
 
 void MainWindow::Command2_Click()
 {
+    // Taken first: hiding the focused OK button moves the keyboard on by itself.
+    const QPointer<QWidget> back = lastFocus_;
     Frame1->hide();
+    if (back)
+        back->setFocus();
 }
 
 void MainWindow::List1_Click(int row)

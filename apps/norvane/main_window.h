@@ -3,6 +3,7 @@
 // that insert a new text, the selected mission's image name and ID, the database path and the
 // about pane.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +54,7 @@ private:
     QLineEdit* Text4 = nullptr;
     AboutPane* Frame1 = nullptr;
     kvapp::ListClick* listClick_ = nullptr;
+    QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
 };
 
 } // namespace norvane

@@ -4,9 +4,11 @@
 #include "text/little_endian.h"
 #include "textdb_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,7 +154,9 @@ TEST_F(Form1Test, LayoutInClientPixels)
         EXPECT_TRUE(box(name)->isReadOnly()) << name;
     for (const char* name : {"Text1", "Text3", "Text4"})
         EXPECT_FALSE(box(name)->isReadOnly()) << name;
-    EXPECT_FALSE(find<QLabel>("Image1")->pixmap().isNull());
+    const QImage icon = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(find<QLabel>("Image1")->pixmap().toImage(), icon);
 
     auto* opp = find<QMenu>("opp");
     EXPECT_EQ(opp->title(), "Open");
@@ -181,7 +185,7 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
         {"Text1", QPalette::Base, Qt::white},   {"Text1", QPalette::Text, darkRed},
         {"Text3", QPalette::Text, darkRed},     {"Text4", QPalette::Text, darkRed},
         {"Text2", QPalette::Text, QColor(0, 0, 255)}, {"List1", QPalette::Text, QColor(0, 0, 128)},
-        {"List1", QPalette::Base, grey},
+        {"List1", QPalette::Base, QApplication::palette().color(QPalette::Base)},
         {"Text7", QPalette::Text, QColor(0, 0, 192)}, {"Text5", QPalette::Text, QColor(0, 0, 192)},
         {"Command1", QPalette::Button, QColor(192, 192, 192)}, {"Command2", QPalette::Button, QColor(235, 235, 235)},
         {"Shape1", QPalette::Window, Qt::white}, {"Shape2", QPalette::Window, QColor(0, 0, 255)},
@@ -215,6 +219,51 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
     }
     for (const char* name : {"Text2", "Text3", "Text4"})
         EXPECT_FALSE(box(name)->focusPolicy() & Qt::TabFocus) << name;
+}
+
+TEST_F(Form1Test, EveryBoxAndTheListHaveAnAccessibleName)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"List1", "Missions"},  {"Text1", "Text to insert"}, {"Text3", "Image:"}, {"Text4", "ID:"},
+        {"Text2", "Database path"}, {"Text7", "Program"}, {"Text5", "Author"}, {"Text6", "Description"},
+        {"Image1", "Program icon"}, {"Command1", "Insert"}, {"Command2", "OK"},
+    };
+    find<QAction>("ooo")->trigger();  // the about pane's controls are asked while they are shown
+    for (const auto& [control, name] : names) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(find<QWidget>(control));
+        ASSERT_NE(face, nullptr) << control;
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(name)) << control;
+    }
+}
+
+TEST_F(Form1Test, MenusAndTheAboutPaneWorkFromTheKeyboard)
+{
+    const auto path = writeDb(buildDb(Database));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    box("Text1")->setFocus();
+
+    // Alt, Right and Return: "Help..." covers the window and the OK button takes the keyboard.
+    QMenuBar* bar = window->menuBar();
+    QTest::keyClick(box("Text1"), Qt::Key_Alt);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("Command2"));
+    QTest::keyClick(button("Command2"), Qt::Key_Space);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box("Text1"));
+
+    // Alt, Down opens "Open"; Return on its item runs the open dialog.
+    dialogs.answerOpen(qpath(path));
+    QTest::keyClick(box("Text1"), Qt::Key_Alt);
+    QTest::keyClick(bar, Qt::Key_Down);
+    auto* opp = find<QMenu>("opp");
+    ASSERT_TRUE(opp->isVisible());
+    QTest::keyClick(opp, Qt::Key_Return);
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(items().size(), 2);
 }
 
 TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
