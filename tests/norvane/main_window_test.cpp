@@ -221,6 +221,38 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
         EXPECT_FALSE(box(name)->focusPolicy() & Qt::TabFocus) << name;
 }
 
+TEST_F(Form1Test, PaintedColours)
+{
+    struct Pixel {
+        const char* where;
+        QPoint at;  // in the client area
+        QColor colour;
+    };
+    const QColor grey(224, 224, 224);
+    const auto expectPainted = [&](std::initializer_list<Pixel> pixels) {
+        const QImage image = window->centralWidget()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        ASSERT_EQ(image.size(), QSize(344, 288) * ratio);
+        for (const auto& p : pixels)
+            EXPECT_EQ(image.pixelColor((QPointF(p.at) * ratio).toPoint()), p.colour) << p.where;
+    };
+    expectPainted({
+        {"Frame3 beside the list", {4, 80}, grey},
+        {"inside List1", {170, 75}, QApplication::palette().color(QPalette::Base)},
+        {"inside Text1", {330, 162}, Qt::white},
+        {"inside Text3", {160, 228}, grey},
+        {"inside Text2", {330, 276}, grey},
+        {"Frame4 right of Text2", {340, 276}, grey},
+    });
+    find<QAction>("ooo")->trigger();
+    expectPainted({
+        {"Shape1", {168, 200}, Qt::white},
+        {"Shape2", {168, 208}, QColor(0, 0, 255)},
+        {"Shape3", {168, 217}, QColor(255, 0, 0)},
+        {"Frame5 over the list", {170, 60}, grey},
+    });
+}
+
 TEST_F(Form1Test, EveryBoxAndTheListHaveAnAccessibleName)
 {
     const std::pair<const char*, const char*> names[] = {
