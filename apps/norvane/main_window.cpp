@@ -202,7 +202,7 @@ void MainWindow::OpenTextDb()
     LoadMissionList();
 }
 
-bool MainWindow::LoadMissionList()
+void MainWindow::LoadMissionList()
 {
     List1->clear();
     MissionIds.clear();
@@ -215,11 +215,10 @@ bool MainWindow::LoadMissionList()
         List1->setCurrentRow(-1);
         dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
-        return false;
+        return;
     }
     if (List1->count() > 0)
         listClick_->selectRow(List1->count() - 1);
-    return true;
 }
 
 void MainWindow::Command1_Click()

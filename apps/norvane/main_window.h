@@ -39,7 +39,7 @@ private:
     void Command2_Click();
 
     void OpenTextDb();
-    bool LoadMissionList();
+    void LoadMissionList();
     void setInsertionEnabled(bool enabled);
 
     kvapp::Dialogs& dialogs_;

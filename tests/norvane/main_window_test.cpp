@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #ifdef __unix__
 #include <unistd.h>
@@ -37,11 +39,34 @@ const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+// The scripted answers, seen through a seam that also notes what the window showed when the
+// open dialog came up.
+class WatchedDialogs final : public kvapp::Dialogs {
+public:
+    explicit WatchedDialogs(kvtest::ScriptedDialogs& answers) : answers_(answers) {}
+    std::optional<QString> openFile(QWidget* parent, const kvapp::OpenFileRequest& request) override
+    {
+        if (atOpen)
+            atOpen();
+        return answers_.openFile(parent, request);
+    }
+    void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
+    {
+        answers_.message(parent, title, text, icon);
+    }
+    void beep() override { answers_.beep(); }
+
+    std::function<void()> atOpen;
+
+private:
+    kvtest::ScriptedDialogs& answers_;
+};
+
 class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<norvane::MainWindow>(dialogs);
+        window = std::make_unique<norvane::MainWindow>(watched);
         window->show();
     }
 
@@ -94,6 +119,7 @@ protected:
 
     kvtest::TempDir dir;
     kvtest::ScriptedDialogs dialogs;
+    WatchedDialogs watched{dialogs};
     std::unique_ptr<norvane::MainWindow> window;
 };
 
@@ -325,9 +351,12 @@ TEST_F(Form1Test, CancelChangesNothingButHidesTheAbout)
     find<QAction>("ooo")->trigger();
     ASSERT_TRUE(about()->isVisible());
 
+    bool aboutShownAtOpen = true;
+    watched.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
     dialogs.answerOpen(std::nullopt);
     find<QAction>("tb")->trigger();
     EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    EXPECT_FALSE(aboutShownAtOpen);
     EXPECT_FALSE(about()->isVisible());
     EXPECT_EQ(box("Text2")->text(), shownPath);
     EXPECT_EQ(items().size(), 2);

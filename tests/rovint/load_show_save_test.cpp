@@ -59,6 +59,19 @@ TEST_F(RovintEditor, LoadListsRecords2To82AndShowsRecord2)
     EXPECT_TRUE(editor.dialogs.messages.empty());
 }
 
+TEST_F(RovintEditor, SaveRightAfterLoadWritesRecord2AndNeverRecord1)
+{
+    editor.text(1)->setText("renamed");
+    press();
+    const Bytes after = kvtest::readFile(editor.path);
+    EXPECT_EQ(slice(after, RecordSize + 96, 32), zeroPadded("renamed", 32));
+    for (const auto offset : kvtest::differingOffsets(original, after)) {
+        EXPECT_GE(offset, RecordSize);
+        EXPECT_LT(offset, 2 * RecordSize);
+    }
+    EXPECT_EQ(editor.list()->item(0)->text(), "renamed");
+}
+
 TEST_F(RovintEditor, EveryWayOfSelectingShowsThatRecord)
 {
     QListWidget* list = editor.list();
