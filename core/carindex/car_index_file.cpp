@@ -13,7 +13,8 @@ FileError outsideRecords(const CarIndex& index, FileErrorKind kind)
     return FileError{kind, index.File.path(), -1, std::make_error_code(std::errc::invalid_argument)};
 }
 
-bool isListedRecord(const CarIndex& index, std::int32_t n)
+// Records 1 to CarRecordCount, the ones the editor works with; nothing past them is ever touched.
+bool isEditorRecord(const CarIndex& index, std::int32_t n)
 {
     return n >= 1 && n <= index.CarRecordCount;
 }
@@ -47,14 +48,14 @@ Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& director
 
 Expected<CarIndexRecord, FileError> readCarIndexRecord(CarIndex& index, std::int32_t n)
 {
-    if (!isListedRecord(index, n))
+    if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::ReadFailed));
     return readRecord(index.File, n);
 }
 
 Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, const CarIndexRecord& record)
 {
-    if (!isListedRecord(index, n))
+    if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::WriteFailed));
     const auto offset = carRecordOffset(n);
     auto size = index.File.size();
