@@ -242,6 +242,10 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
                           static_cast<QWidget*>(list())}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        if (next == button("Command1")) {  // the flat face keeps a visible focus: its border
+            const QImage face = next->grab().toImage();
+            EXPECT_EQ(face.pixelColor(0, face.height() / 2), next->palette().color(QPalette::Highlight));
+        }
     }
     for (const char* name : {"Text2", "Text3", "Text4"})
         EXPECT_FALSE(box(name)->focusPolicy() & Qt::TabFocus) << name;
