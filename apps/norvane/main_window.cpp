@@ -78,7 +78,7 @@ MainWindow::~MainWindow()
 {
     // The click wiring filters the list's viewport events; it goes before the list is torn down,
     // so that no event of the dying viewport reaches it.
-    delete listClick_;
+    delete List1Click;
 }
 
 void MainWindow::buildMenus()
@@ -110,7 +110,7 @@ void MainWindow::buildControls(QWidget* client)
     keepSystemBase(List1);
     kvapp::setTextColour(List1, QColor(0, 0, 128));
     List1->setAccessibleName(QStringLiteral("Missions"));
-    listClick_ = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+    List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = placed(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
@@ -218,7 +218,7 @@ void MainWindow::LoadMissionList()
         return;
     }
     if (List1->count() > 0)
-        listClick_->selectRow(List1->count() - 1);
+        List1Click->selectRow(List1->count() - 1);
 }
 
 void MainWindow::Command1_Click()

@@ -53,7 +53,7 @@ private:
     QLineEdit* Text3 = nullptr;
     QLineEdit* Text4 = nullptr;
     AboutPane* Frame1 = nullptr;
-    kvapp::ListClick* listClick_ = nullptr;
+    kvapp::ListClick* List1Click = nullptr;
     QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
 };
 
