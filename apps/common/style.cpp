@@ -33,6 +33,8 @@ void setButtonFace(QPushButton* button, const QColor& colour)
                                             : QStringLiteral("QPushButton[objectName=\"%1\"]").arg(name);
     button->setStyleSheet(QStringLiteral(
         "%1 { background-color: %2; border: 1px solid #808080; border-radius: 2px; }"
+        // A style sheet drops the style's focus rectangle: the keyboard's button shows by its border.
+        "%1:focus { border: 2px solid palette(highlight); }"
         "%1:pressed { background-color: %3; border-style: inset; }"
         "%1:disabled { color: #808080; }")
         .arg(selector, colour.name(), colour.darker(120).name()));

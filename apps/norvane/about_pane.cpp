@@ -14,12 +14,14 @@ namespace {
 
 const QColor TitleBlue(0, 0, 192);
 
-QLineEdit* makeLine(QWidget* parent, const QString& name, const QRect& rect, QPoint origin, const QString& text)
+QLineEdit* makeLine(QWidget* parent, const QString& name, const QRect& rect, QPoint origin, const QString& text,
+                    const QString& accessibleName)
 {
     auto* line = placed(makeTextBox(parent, TitleBlue, LargePoints), name, rect, origin);
     line->setReadOnly(true);
     line->setAlignment(Qt::AlignCenter);
     line->setText(text);
+    line->setAccessibleName(accessibleName);
     return line;
 }
 
@@ -42,11 +44,15 @@ AboutPane::AboutPane(const QIcon& icon, QWidget* client) : QFrame(client)
     auto* inner = placed(makeFrame(this), QStringLiteral("Frame5"), innerRect, pane);
     const QPoint origin = innerRect.topLeft();
 
-    makeLine(inner, QStringLiteral("Text7"), QRect(69, 76, 201, 15), origin, QStringLiteral("Norvane 1.0"));
+    makeLine(inner, QStringLiteral("Text7"), QRect(69, 76, 201, 15), origin, QStringLiteral("Norvane 1.0"),
+             QStringLiteral("Program"));
     auto* image = placed(new QLabel(inner), QStringLiteral("Image1"), QRect(152, 92, 32, 32), origin);
     image->setPixmap(icon.pixmap(QSize(32, 32)));
-    makeLine(inner, QStringLiteral("Text5"), QRect(24, 132, 281, 20), origin, QStringLiteral("Norvane project, 2026"));
-    makeLine(inner, QStringLiteral("Text6"), QRect(32, 148, 273, 20), origin, QStringLiteral("Mission text tool"));
+    image->setAccessibleName(QStringLiteral("Program icon"));
+    makeLine(inner, QStringLiteral("Text5"), QRect(24, 132, 281, 20), origin, QStringLiteral("Norvane project, 2026"),
+             QStringLiteral("Author"));
+    makeLine(inner, QStringLiteral("Text6"), QRect(32, 148, 273, 20), origin, QStringLiteral("Mission text tool"),
+             QStringLiteral("Description"));
 
     ok_ = placed(new QPushButton(QStringLiteral("OK"), inner), QStringLiteral("Command2"), QRect(128, 172, 81, 17), origin);
     kvapp::setButtonFace(ok_, QColor(235, 235, 235));

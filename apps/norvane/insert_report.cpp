@@ -11,7 +11,7 @@ QString systemReason(const kv::textdb::TextDbError& error)
     if (!error.reason.empty())
         return QString::fromStdU16String(error.reason);
     if (error.system)
-        return QString::fromStdString(error.system.message());
+        return QString::fromLocal8Bit(error.system.message());
     return QStringLiteral("unknown reason");
 }
 

@@ -11,6 +11,7 @@
 #include "textdb/mission_scan.h"
 #include "window_look.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 
 #include <filesystem>
@@ -33,6 +35,14 @@ namespace {
 constexpr int TextMaxLength = 45;
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+// A list box keeps the system's window colour inside the grey frame.
+void keepSystemBase(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    widget->setPalette(palette);
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& rect, QPoint origin,
                   QWidget* buddy)
@@ -68,7 +78,7 @@ MainWindow::~MainWindow()
 {
     // The click wiring filters the list's viewport events; it goes before the list is torn down,
     // so that no event of the dying viewport reaches it.
-    delete listClick_;
+    delete List1Click;
 }
 
 void MainWindow::buildMenus()
@@ -97,14 +107,17 @@ void MainWindow::buildControls(QWidget* client)
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     List1->setFont(kvapp::windowFont(SmallPoints));
+    keepSystemBase(List1);
     kvapp::setTextColour(List1, QColor(0, 0, 128));
-    listClick_ = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+    List1->setAccessibleName(QStringLiteral("Missions"));
+    List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = placed(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
     kvapp::setTextColour(Text1, darkRed);
     Text1->setFont(kvapp::windowFont(SmallPoints));
     Text1->setMaxLength(TextMaxLength);
+    Text1->setAccessibleName(QStringLiteral("Text to insert"));
 
     Command1 = placed(new QPushButton(QStringLiteral("Insert"), upper), QStringLiteral("Command1"),
                       QRect(8, 176, 329, 25), upperOrigin);
@@ -129,6 +142,7 @@ void MainWindow::buildControls(QWidget* client)
     Text2 = placed(makeTextBox(bottom, QColor(0, 0, 255), SmallPoints), QStringLiteral("Text2"),
                    QRect(8, 268, 329, 17), bottomRect.topLeft());
     Text2->setReadOnly(true);
+    Text2->setAccessibleName(QStringLiteral("Database path"));
 
     for (QWidget* noTabStop : {static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4)})
         noTabStop->setFocusPolicy(Qt::ClickFocus);
@@ -137,6 +151,10 @@ void MainWindow::buildControls(QWidget* client)
 
     Frame1 = new AboutPane(windowIcon(), client);
     connect(Frame1->okButton(), &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    connect(qApp, &QApplication::focusChanged, this, [this, client](QWidget*, QWidget* now) {
+        if (client->isAncestorOf(now) && !Frame1->isAncestorOf(now))
+            lastFocus_ = now;
+    });
 }
 
 void MainWindow::tb_Click()
@@ -144,15 +162,22 @@ void MainWindow::tb_Click()
     OpenTextDb();
 }
 
+// The pane covers every other control, so the keyboard goes to its OK button while it is shown
+// and back to the control it was in last when OK hides it.
 void MainWindow::ooo_Click()
 {
     Frame1->show();
     Frame1->raise();
+    Frame1->okButton()->setFocus();
 }
 
 void MainWindow::Command2_Click()
 {
+    // Taken first: hiding the focused OK button moves the keyboard on by itself.
+    const QPointer<QWidget> back = lastFocus_;
     Frame1->hide();
+    if (back)
+        back->setFocus();
 }
 
 void MainWindow::List1_Click(int row)
@@ -177,7 +202,7 @@ void MainWindow::OpenTextDb()
     LoadMissionList();
 }
 
-bool MainWindow::LoadMissionList()
+void MainWindow::LoadMissionList()
 {
     List1->clear();
     MissionIds.clear();
@@ -190,11 +215,10 @@ bool MainWindow::LoadMissionList()
         List1->setCurrentRow(-1);
         dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
-        return false;
+        return;
     }
     if (List1->count() > 0)
-        listClick_->selectRow(List1->count() - 1);
-    return true;
+        List1Click->selectRow(List1->count() - 1);
 }
 
 void MainWindow::Command1_Click()

@@ -3,6 +3,7 @@
 // that insert a new text, the selected mission's image name and ID, the database path and the
 // about pane.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -38,7 +39,7 @@ private:
     void Command2_Click();
 
     void OpenTextDb();
-    bool LoadMissionList();
+    void LoadMissionList();
     void setInsertionEnabled(bool enabled);
 
     kvapp::Dialogs& dialogs_;
@@ -52,7 +53,8 @@ private:
     QLineEdit* Text3 = nullptr;
     QLineEdit* Text4 = nullptr;
     AboutPane* Frame1 = nullptr;
-    kvapp::ListClick* listClick_ = nullptr;
+    kvapp::ListClick* List1Click = nullptr;
+    QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
 };
 
 } // namespace norvane

@@ -137,6 +137,8 @@ void MainWindow::buildControls()
     List1->setObjectName("List1");
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
+    // The list has no label of its own.
+    List1->setAccessibleName(QStringLiteral("Список автомобилей"));
     place(List1, QRect(400, 24, 209, 379));
 
     Command2 = new QPushButton(QStringLiteral("Сохранить изменения"), Frame1);

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;

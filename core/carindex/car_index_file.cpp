@@ -13,7 +13,8 @@ FileError outsideRecords(const CarIndex& index, FileErrorKind kind)
     return FileError{kind, index.File.path(), -1, std::make_error_code(std::errc::invalid_argument)};
 }
 
-bool isListedRecord(const CarIndex& index, std::int32_t n)
+// Records 1 to CarRecordCount, the ones the editor works with; nothing past them is ever touched.
+bool isEditorRecord(const CarIndex& index, std::int32_t n)
 {
     return n >= 1 && n <= index.CarRecordCount;
 }
@@ -25,16 +26,6 @@ Expected<CarIndexRecord, FileError> readRecord(BinaryFile& file, std::int32_t n)
     if (!got)
         return unexpected(got.error());
     return recordFromBytes(bytes);
-}
-
-// A stream keeps the bytes of a failed write in its buffer and tries them again at the next seek
-// or at close, from wherever the failed part left the file position. Reopening now, while the
-// cause of the failure still holds, drops them instead of letting them land later.
-void dropFailedWrite(CarIndex& index)
-{
-    auto reopened = BinaryFile::open(index.File.path(), BinaryFile::Mode::ReadWrite);
-    if (reopened)
-        index.File = std::move(*reopened);
 }
 
 } // namespace
@@ -57,14 +48,14 @@ Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& director
 
 Expected<CarIndexRecord, FileError> readCarIndexRecord(CarIndex& index, std::int32_t n)
 {
-    if (!isListedRecord(index, n))
+    if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::ReadFailed));
     return readRecord(index.File, n);
 }
 
 Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, const CarIndexRecord& record)
 {
-    if (!isListedRecord(index, n))
+    if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::WriteFailed));
     const auto offset = carRecordOffset(n);
     auto size = index.File.size();
@@ -79,11 +70,8 @@ Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, c
     auto written = index.File.writeAt(start, bytes);
     if (written)
         written = index.File.flush();
-    if (!written) {
-        if (written.error().offset < 0)
-            written.error().offset = static_cast<std::int64_t>(start);
-        dropFailedWrite(index);
-    }
+    if (!written && written.error().offset < 0)
+        written.error().offset = static_cast<std::int64_t>(start);
     return written;
 }
 

@@ -12,6 +12,7 @@
 using namespace kv::carindex;
 using kv::FileErrorKind;
 using kvtest::Bytes;
+using kvtest::slice;
 
 namespace {
 
@@ -23,12 +24,6 @@ Bytes patterned(std::size_t length)
     kvtest::ByteBuilder b(length);
     b.pattern(0, length);
     return b.bytes();
-}
-
-Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
 template <std::size_t N>

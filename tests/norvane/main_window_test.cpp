@@ -4,9 +4,11 @@
 #include "text/little_endian.h"
 #include "textdb_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #ifdef __unix__
 #include <unistd.h>
@@ -35,11 +39,34 @@ const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+// The scripted answers, seen through a seam that also notes what the window showed when the
+// open dialog came up.
+class WatchedDialogs final : public kvapp::Dialogs {
+public:
+    explicit WatchedDialogs(kvtest::ScriptedDialogs& answers) : answers_(answers) {}
+    std::optional<QString> openFile(QWidget* parent, const kvapp::OpenFileRequest& request) override
+    {
+        if (atOpen)
+            atOpen();
+        return answers_.openFile(parent, request);
+    }
+    void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
+    {
+        answers_.message(parent, title, text, icon);
+    }
+    void beep() override { answers_.beep(); }
+
+    std::function<void()> atOpen;
+
+private:
+    kvtest::ScriptedDialogs& answers_;
+};
+
 class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<norvane::MainWindow>(dialogs);
+        window = std::make_unique<norvane::MainWindow>(watched);
         window->show();
     }
 
@@ -92,6 +119,7 @@ protected:
 
     kvtest::TempDir dir;
     kvtest::ScriptedDialogs dialogs;
+    WatchedDialogs watched{dialogs};
     std::unique_ptr<norvane::MainWindow> window;
 };
 
@@ -152,7 +180,9 @@ TEST_F(Form1Test, LayoutInClientPixels)
         EXPECT_TRUE(box(name)->isReadOnly()) << name;
     for (const char* name : {"Text1", "Text3", "Text4"})
         EXPECT_FALSE(box(name)->isReadOnly()) << name;
-    EXPECT_FALSE(find<QLabel>("Image1")->pixmap().isNull());
+    const QImage icon = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(find<QLabel>("Image1")->pixmap().toImage(), icon);
 
     auto* opp = find<QMenu>("opp");
     EXPECT_EQ(opp->title(), "Open");
@@ -181,7 +211,7 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
         {"Text1", QPalette::Base, Qt::white},   {"Text1", QPalette::Text, darkRed},
         {"Text3", QPalette::Text, darkRed},     {"Text4", QPalette::Text, darkRed},
         {"Text2", QPalette::Text, QColor(0, 0, 255)}, {"List1", QPalette::Text, QColor(0, 0, 128)},
-        {"List1", QPalette::Base, grey},
+        {"List1", QPalette::Base, QApplication::palette().color(QPalette::Base)},
         {"Text7", QPalette::Text, QColor(0, 0, 192)}, {"Text5", QPalette::Text, QColor(0, 0, 192)},
         {"Command1", QPalette::Button, QColor(192, 192, 192)}, {"Command2", QPalette::Button, QColor(235, 235, 235)},
         {"Shape1", QPalette::Window, Qt::white}, {"Shape2", QPalette::Window, QColor(0, 0, 255)},
@@ -212,9 +242,90 @@ TEST_F(Form1Test, ColoursFontsAndTabOrder)
                           static_cast<QWidget*>(list())}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        if (next == button("Command1")) {  // the flat face keeps a visible focus: its border
+            const QImage face = next->grab().toImage();
+            EXPECT_EQ(face.pixelColor(0, face.height() / 2), next->palette().color(QPalette::Highlight));
+        }
     }
     for (const char* name : {"Text2", "Text3", "Text4"})
         EXPECT_FALSE(box(name)->focusPolicy() & Qt::TabFocus) << name;
+}
+
+TEST_F(Form1Test, PaintedColours)
+{
+    struct Pixel {
+        const char* where;
+        QPoint at;  // in the client area
+        QColor colour;
+    };
+    const QColor grey(224, 224, 224);
+    const auto expectPainted = [&](std::initializer_list<Pixel> pixels) {
+        const QImage image = window->centralWidget()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        ASSERT_EQ(image.size(), QSize(344, 288) * ratio);
+        for (const auto& p : pixels)
+            EXPECT_EQ(image.pixelColor((QPointF(p.at) * ratio).toPoint()), p.colour) << p.where;
+    };
+    expectPainted({
+        {"Frame3 beside the list", {4, 80}, grey},
+        {"inside List1", {170, 75}, QApplication::palette().color(QPalette::Base)},
+        {"inside Text1", {330, 162}, Qt::white},
+        {"inside Text3", {160, 228}, grey},
+        {"inside Text2", {330, 276}, grey},
+        {"Frame4 right of Text2", {340, 276}, grey},
+    });
+    find<QAction>("ooo")->trigger();
+    expectPainted({
+        {"Shape1", {168, 200}, Qt::white},
+        {"Shape2", {168, 208}, QColor(0, 0, 255)},
+        {"Shape3", {168, 217}, QColor(255, 0, 0)},
+        {"Frame5 over the list", {170, 60}, grey},
+    });
+}
+
+TEST_F(Form1Test, EveryBoxAndTheListHaveAnAccessibleName)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"List1", "Missions"},  {"Text1", "Text to insert"}, {"Text3", "Image:"}, {"Text4", "ID:"},
+        {"Text2", "Database path"}, {"Text7", "Program"}, {"Text5", "Author"}, {"Text6", "Description"},
+        {"Image1", "Program icon"}, {"Command1", "Insert"}, {"Command2", "OK"},
+    };
+    find<QAction>("ooo")->trigger();  // the about pane's controls are asked while they are shown
+    for (const auto& [control, name] : names) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(find<QWidget>(control));
+        ASSERT_NE(face, nullptr) << control;
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(name)) << control;
+    }
+}
+
+TEST_F(Form1Test, MenusAndTheAboutPaneWorkFromTheKeyboard)
+{
+    const auto path = writeDb(buildDb(Database));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    box("Text1")->setFocus();
+
+    // Alt, Right and Return: "Help..." covers the window and the OK button takes the keyboard.
+    QMenuBar* bar = window->menuBar();
+    QTest::keyClick(box("Text1"), Qt::Key_Alt);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("Command2"));
+    QTest::keyClick(button("Command2"), Qt::Key_Space);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box("Text1"));
+
+    // Alt, Down opens "Open"; Return on its item runs the open dialog.
+    dialogs.answerOpen(qpath(path));
+    QTest::keyClick(box("Text1"), Qt::Key_Alt);
+    QTest::keyClick(bar, Qt::Key_Down);
+    auto* opp = find<QMenu>("opp");
+    ASSERT_TRUE(opp->isVisible());
+    QTest::keyClick(opp, Qt::Key_Return);
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(items().size(), 2);
 }
 
 TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
@@ -244,9 +355,12 @@ TEST_F(Form1Test, CancelChangesNothingButHidesTheAbout)
     find<QAction>("ooo")->trigger();
     ASSERT_TRUE(about()->isVisible());
 
+    bool aboutShownAtOpen = true;
+    watched.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
     dialogs.answerOpen(std::nullopt);
     find<QAction>("tb")->trigger();
     EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    EXPECT_FALSE(aboutShownAtOpen);
     EXPECT_FALSE(about()->isVisible());
     EXPECT_EQ(box("Text2")->text(), shownPath);
     EXPECT_EQ(items().size(), 2);

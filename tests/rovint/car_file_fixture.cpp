@@ -41,12 +41,6 @@ Bytes carFile(int records)
     return b.bytes();
 }
 
-Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
-}
-
 Bytes zeroPadded(std::string_view text, std::size_t width)
 {
     Bytes b = kvtest::bytesOf(text);

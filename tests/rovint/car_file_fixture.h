@@ -17,6 +17,7 @@ class QPushButton;
 namespace rovtest {
 
 using kvtest::Bytes;
+using kvtest::slice;
 
 inline constexpr std::size_t RecordSize = 168;
 
@@ -30,7 +31,6 @@ std::string carNameBytesOf(int n);  // Windows-1251
 inline const QString FirstRecordName = QStringLiteral("Первая");
 
 Bytes carFile(int records);
-Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t count);
 // text in 1 byte a character, zero-padded to width.
 Bytes zeroPadded(std::string_view text, std::size_t width);
 

@@ -106,6 +106,8 @@ TEST_F(RovintLayout, TabOrderAndAccessibleNames)
         {"Text2", QStringLiteral("Системное имя")},
         {"Text3", QStringLiteral("3d модель")},
         {"Text4", QStringLiteral("3d модель тени")},
+        {"List1", QStringLiteral("Список автомобилей")},
+        {"Command2", QStringLiteral("Сохранить изменения")},
     };
     for (const auto& [box, label] : named) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control(box));
@@ -118,8 +120,10 @@ TEST_F(RovintLayout, DarkRedAroundTheFramesSystemColoursInside)
 {
     const QPalette system = QApplication::palette();
     const QColor red(155, 0, 0);
+    // Also run at 200 %: the whole window scales, so every point lies at its place times the ratio.
     const QImage image = editor.window->grab().toImage();
-    ASSERT_EQ(image.size(), QSize(620, 447));
+    const qreal ratio = image.devicePixelRatio();
+    ASSERT_EQ(image.size(), QSize(620, 447) * ratio);
     struct Pixel {
         QPoint at;
         QColor colour;
@@ -134,7 +138,7 @@ TEST_F(RovintLayout, DarkRedAroundTheFramesSystemColoursInside)
         {{240, 33}, system.color(QPalette::Base), 0},      // inside Text1, right of its text
     };
     for (const auto& p : pixels) {
-        const QColor got = image.pixelColor(p.at);
+        const QColor got = image.pixelColor((QPointF(p.at) * ratio).toPoint());
         const std::string where = std::to_string(p.at.x()) + "," + std::to_string(p.at.y());
         EXPECT_LE(std::abs(got.red() - p.colour.red()), p.tolerance) << where;
         EXPECT_LE(std::abs(got.green() - p.colour.green()), p.tolerance) << where;

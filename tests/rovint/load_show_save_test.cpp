@@ -3,6 +3,7 @@
 
 #include "support/file_size_limit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +57,19 @@ TEST_F(RovintEditor, LoadListsRecords2To82AndShowsRecord2)
         EXPECT_NE(editor.text(i)->text(), FirstRecordName);
     EXPECT_EQ(kvtest::readFile(editor.path), original);
     EXPECT_TRUE(editor.dialogs.messages.empty());
+}
+
+TEST_F(RovintEditor, SaveRightAfterLoadWritesRecord2AndNeverRecord1)
+{
+    editor.text(1)->setText("renamed");
+    press();
+    const Bytes after = kvtest::readFile(editor.path);
+    EXPECT_EQ(slice(after, RecordSize + 96, 32), zeroPadded("renamed", 32));
+    for (const auto offset : kvtest::differingOffsets(original, after)) {
+        EXPECT_GE(offset, RecordSize);
+        EXPECT_LT(offset, 2 * RecordSize);
+    }
+    EXPECT_EQ(editor.list()->item(0)->text(), "renamed");
 }
 
 TEST_F(RovintEditor, EveryWayOfSelectingShowsThatRecord)
@@ -112,6 +126,32 @@ TEST_F(RovintEditor, SaveWritesThatRecordOnlyWithExtraUnchangedAndRenamesTheEntr
     editor.clickRow(3);
     EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Новое имя"));
     EXPECT_EQ(editor.text(4)->text(), QStringLiteral("тень"));
+}
+
+TEST_F(RovintEditor, KeyboardAloneSelectsEditsAndSaves)
+{
+    editor.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window.get()));
+    editor.list()->setFocus();
+    QTest::keyClick(editor.list(), Qt::Key_Down);  // record 3
+    QTest::keyClick(editor.list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.save());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.text(4));
+    editor.text(4)->selectAll();
+    type(editor.text(4), QStringLiteral("тень"));
+    QTest::keyClick(editor.text(4), Qt::Key_Tab);
+    QTest::keyClick(editor.list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.save());
+    QTest::keyClick(editor.save(), Qt::Key_Space);
+
+    const Bytes after = kvtest::readFile(editor.path);
+    EXPECT_EQ(slice(after, 2 * RecordSize + 64, 32), zeroPadded("\xF2\xE5\xED\xFC", 32));
+    for (const auto offset : kvtest::differingOffsets(original, after)) {
+        EXPECT_GE(offset, 2 * RecordSize);
+        EXPECT_LT(offset, 3 * RecordSize);
+    }
 }
 
 TEST_F(RovintEditor, SpacePaddedRecordSavedUnchangedIsStoredZeroPaddedAndReadsTheSame)

@@ -136,6 +136,12 @@ std::vector<std::size_t> differingOffsets(std::span<const std::byte> a, std::spa
     return out;
 }
 
+Bytes slice(std::span<const std::byte> bytes, std::size_t offset, std::size_t count)
+{
+    const auto part = bytes.subspan(offset, count);
+    return Bytes(part.begin(), part.end());
+}
+
 Bytes bytesOf(std::string_view s)
 {
     Bytes b(s.size());

@@ -58,6 +58,9 @@ Bytes readFile(const std::filesystem::path& path);
 // Offsets at which two buffers differ, plus every offset past the shorter one's end.
 std::vector<std::size_t> differingOffsets(std::span<const std::byte> a, std::span<const std::byte> b);
 
+// The count bytes at offset.
+Bytes slice(std::span<const std::byte> bytes, std::size_t offset, std::size_t count);
+
 Bytes bytesOf(std::string_view s);
 Bytes bytesOf(std::initializer_list<int> values);
 
