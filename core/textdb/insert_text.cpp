@@ -56,8 +56,8 @@ TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t val
     return TextDbError{kind, {}, static_cast<std::int64_t>(offset), value, {}, {}};
 }
 
-} // namespace
-
+// Inserts the text into the database held in buffer, which then holds the new database; on a
+// refusal the buffer is left as it was.
 Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, std::span<const std::byte> text)
 {
     const std::span<const std::byte> db(buffer);
@@ -104,6 +104,8 @@ Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, st
     storeLE<std::uint32_t>(out + TextDb::EntryCountOffset, static_cast<std::uint32_t>(newCount));
     return {};
 }
+
+} // namespace
 
 Expected<std::vector<std::byte>, TextDbError> insertTextBytes(std::span<const std::byte> database,
                                                               std::span<const std::byte> text)
