@@ -327,10 +327,14 @@ void MainWindow::LoadDocument(const QString& path)
     for (PrimitiveKind kind : kv::klz::AllKinds) // List2, List3, List4, List5, List6, List7
         pane(kind)->clearList();
 
+    // The names go into the list in one call after the load: one insertion per name would
+    // relayout the list 30 000 times on a large file. A failed load lists the names read so far.
+    QStringList names;
     const auto loaded = kv::klz::loadDocument(Document, std::filesystem::path(kvapp::toU16(path)),
-                                              [this](std::u16string_view name) {
-                                                  List1->addItem(kvapp::toQString(kv::klz::objectListText(name)));
+                                              [&names](std::u16string_view name) {
+                                                  names.push_back(kvapp::toQString(kv::klz::objectListText(name)));
                                               });
+    List1->addItems(names);
     if (!loaded)
         return;
 
