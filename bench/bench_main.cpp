@@ -84,14 +84,15 @@ int runBenchmarks(int argc, char** argv)
     std::printf("\n%-62s %12s %12s %8s %14s %s\n", "ratio", "measured", "reference", "ratio", "target", "");
     bool allMet = true;
     const auto report = [&](const std::string& label, double measured, double reference, const std::string& target,
-                            bool met) {
+                            bool met, bool checked) {
         allMet = allMet && met;
+        const char* status = !checked ? "" : met ? "met" : "MISSED";
         if (reference > 0)
             std::printf("%-62s %9.3f ms %9.3f ms %7.2fx %14s %s\n", label.c_str(), measured * 1e3, reference * 1e3,
-                        measured / reference, target.c_str(), met ? "met" : "MISSED");
+                        measured / reference, target.c_str(), status);
         else
             std::printf("%-62s %9.3f ms %12s %8s %14s %s\n", label.c_str(), measured * 1e3, "", "", target.c_str(),
-                        met ? "met" : "MISSED");
+                        status);
     };
     for (const auto& r : ratios()) {
         const auto m = reporter.seconds.find(r.measured);
@@ -99,12 +100,12 @@ int runBenchmarks(int argc, char** argv)
         if (m == reporter.seconds.end() || a == reporter.seconds.end())
             continue;
         report(r.label, m->second, a->second, r.target,
-               r.limit <= 0 || m->second <= r.limit * a->second + r.allowance);
+               r.limit <= 0 || m->second <= r.limit * a->second + r.allowance, r.limit > 0);
     }
     for (const auto& b : bounds()) {
         const auto m = reporter.seconds.find(b.measured);
         if (m != reporter.seconds.end())
-            report(b.label, m->second, 0, b.target, m->second <= b.seconds);
+            report(b.label, m->second, 0, b.target, m->second <= b.seconds, true);
     }
     benchmark::Shutdown();
     return allMet ? 0 : 1;
