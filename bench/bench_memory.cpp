@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,6 @@ int main(int argc, char** argv)
     const bool met = loadMove <= SlackKiB && selectMove <= SlackKiB;
     std::printf("beyond names and positions, twice the file adds: load %.0f KiB, selections %.0f KiB"
                 " (target <= %.0f KiB, the file adds %.0f KiB) %s\n",
-                loadMove + 0.0, selectMove + 0.0, SlackKiB, (two.fileMiB - one.fileMiB) * 1024, met ? "met" : "MISSED");
+                std::round(loadMove) + 0.0, std::round(selectMove) + 0.0, SlackKiB, (two.fileMiB - one.fileMiB) * 1024, met ? "met" : "MISSED");
     return met ? 0 : 1;
 }
