@@ -395,8 +395,13 @@ void MainWindow::UpdateKindButtons()
 {
     for (PrimitiveKind kind : KindButtonUpdateOrder) {
         const bool hasItems = pane(kind)->list()->count() > 0;
-        kindButton(kind)->setEnabled(hasItems);
-        kvapp::setButtonFace(kindButton(kind), hasItems ? KindEnabledColour : KindDisabledColour);
+        QPushButton* b = kindButton(kind);
+        // The face goes with the enabled state (here and in Form_Load). A new style sheet
+        // repolishes the button even when it is the same text, so set it only on a change.
+        if (b->testAttribute(Qt::WA_Disabled) != hasItems)
+            continue;
+        b->setEnabled(hasItems);
+        kvapp::setButtonFace(b, hasItems ? KindEnabledColour : KindDisabledColour);
     }
 }
 
