@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -74,8 +75,9 @@ void WindowSelection(benchmark::State& state)
         opened.objects->setCurrentRow(object);
         QCoreApplication::processEvents();
     }
-    if (opened.dialogs.messages != 0)
-        state.SkipWithError("the selection reported a failure");
+    const auto* caption = opened.window.findChild<QLabel*>(QStringLiteral("Label1"));
+    if (opened.dialogs.messages != 0 || !caption || caption->text() != QStringLiteral("Объект № %1").arg(object))
+        state.SkipWithError("the selection did not run or reported a failure");
 }
 
 // The core alone: the same objects, one open, the six scans, one close.
