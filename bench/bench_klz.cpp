@@ -262,8 +262,9 @@ BENCHMARK(NaiveSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadBytes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadSpan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ShowSave)->Unit(benchmark::kMicrosecond)->DenseRange(0, 5)->MinTime(0.5);
-BENCHMARK(OpenClose)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+// Short runs, repeated: the ratio compares medians.
+BENCHMARK(ShowSave)->Unit(benchmark::kMicrosecond)->DenseRange(0, 5)->MinTime(0.05)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(OpenClose)->Unit(benchmark::kMicrosecond)->MinTime(0.05)->Repetitions(15)->ReportAggregatesOnly(true);
 
 namespace {
 const bool registered = [] {

@@ -28,14 +28,18 @@ std::vector<Bound>& bounds()
     return list;
 }
 
-// Console output as usual, and each run's real time per iteration kept by name.
+// Console output as usual, and each run's real time per iteration kept by name: of a benchmark
+// run in repetitions, the median, so that a burst of load on the machine does not decide.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        for (const auto& run : runs) {
+            const bool kept = run.run_type == Run::RT_Iteration ||
+                              (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median");
+            if (kept && !run.error_occurred)
                 seconds[shortName(run)] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
