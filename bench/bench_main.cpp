@@ -73,13 +73,20 @@ void addBound(Bound bound) { bounds().push_back(std::move(bound)); }
 
 int runBenchmarks(int argc, char** argv)
 {
+    // Repetitions of different benchmarks run interleaved in random order, so that a spell of
+    // load on the machine spreads over a measurement and its reference instead of hitting one.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
+        if (i == 1)
+            args.push_back(interleave);
         if (std::strncmp(argv[i], "--samples=", 10) == 0)
             samplesPath() = argv[i] + 10;
         else
             args.push_back(argv[i]);
     }
+    if (argc <= 1)
+        args.push_back(interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     CollectingReporter reporter;
