@@ -9,8 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +87,28 @@ void SequentialSectionRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (end - begin));
 }
 
+// The same bytes streamed through a buffer of the scan's block size: the cheapest way to have
+// them all in memory once, without a buffer the size of the sections.
+void StreamedSectionRead(benchmark::State& state)
+{
+    const auto& doc = loadedLarge();
+    const auto [begin, end] = sectionsSpan(doc);
+    std::vector<std::byte> buffer(128 * 1024);
+    for (auto _ : state) {
+        auto file = openRead(doc.Path);
+        for (std::int64_t at = begin; at < end;) {
+            const auto part = std::min<std::int64_t>(end - at, static_cast<std::int64_t>(buffer.size()));
+            if (!file.readAt(static_cast<std::uint64_t>(at), std::span(buffer).first(static_cast<std::size_t>(part)))) {
+                state.SkipWithError("read failed");
+                break;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+            at += part;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (end - begin));
+}
+
 // The naive scan: one positioned read per record's link field.
 void NaiveSelection(benchmark::State& state)
 {
@@ -113,22 +141,82 @@ void Load(benchmark::State& state)
     benchmark::DoNotOptimize(names);
 }
 
-// The bytes a load must read: header, object table, and each object's name.
+// A raw descriptor, so that the references pay one system call per read and nothing else.
+class RawFile {
+public:
+    explicit RawFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY))
+    {
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open " + path.string());
+    }
+    ~RawFile() { ::close(fd_); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    bool readAt(std::int64_t offset, std::span<std::byte> out) const
+    {
+        return ::pread(fd_, out.data(), out.size(), offset) == static_cast<ssize_t>(out.size());
+    }
+
+private:
+    int fd_;
+};
+
+constexpr std::size_t NameBytes = 30;
+
+// The header and the object table in one read, the collision header's counts in one.
+std::vector<std::byte> readTables(const RawFile& file, const KlzDocument& doc)
+{
+    std::vector<std::byte> table(24 + 4 * static_cast<std::size_t>(doc.ObjectCount));
+    std::array<std::byte, 32> counts{};
+    if (!file.readAt(0, table) || !file.readAt(doc.CollisionBase, counts))
+        throw std::runtime_error("short read");
+    return table;
+}
+
+std::int64_t nameOffset(const std::vector<std::byte>& table, std::int32_t i)
+{
+    return std::int64_t{kv::loadLE<std::int32_t>(table.data() + 24 + 4 * static_cast<std::size_t>(i))} + 4;
+}
+
+// The cheapest way to read exactly the bytes a load interprets: the header with the object table
+// in one read, the collision header's counts in one, then each name once, with one read each,
+// into one buffer that keeps them all.
 void LoadBytes(benchmark::State& state)
 {
     const auto& doc = loadedLarge();
+    std::vector<std::byte> names(NameBytes * static_cast<std::size_t>(doc.ObjectCount));
     for (auto _ : state) {
-        auto file = openRead(largeTree());
-        std::vector<std::byte> header(24 + 4 * static_cast<std::size_t>(doc.ObjectCount));
-        (void)file.readAt(0, header);
-        std::array<std::byte, 108> collision{};
-        (void)file.readAt(static_cast<std::uint64_t>(doc.CollisionBase), collision);
-        std::array<std::byte, 30> name{};
+        RawFile file(largeTree());
+        const auto table = readTables(file, doc);
+        for (std::int32_t i = 0; i < doc.ObjectCount; ++i)
+            if (!file.readAt(nameOffset(table, i), std::span(names).subspan(NameBytes * static_cast<std::size_t>(i), NameBytes)))
+                state.SkipWithError("short read");
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+
+// A lower bound that reads more than those bytes: the tables as above, then the whole stretch
+// of the file from the first name to the end of the last in one read, each name copied out.
+void LoadSpan(benchmark::State& state)
+{
+    const auto& doc = loadedLarge();
+    std::vector<std::byte> names(NameBytes * static_cast<std::size_t>(doc.ObjectCount));
+    std::vector<std::byte> stretch;
+    for (auto _ : state) {
+        RawFile file(largeTree());
+        const auto table = readTables(file, doc);
+        std::int64_t first = std::numeric_limits<std::int64_t>::max(), last = 0;
         for (std::int32_t i = 0; i < doc.ObjectCount; ++i) {
-            const auto offset = kv::loadLE<std::int32_t>(header.data() + 24 + 4 * i);
-            (void)file.readAt(static_cast<std::uint64_t>(offset) + 4, name);
-            benchmark::DoNotOptimize(name.data());
+            first = std::min(first, nameOffset(table, i));
+            last = std::max(last, nameOffset(table, i) + std::int64_t{NameBytes});
         }
+        stretch.resize(static_cast<std::size_t>(last - first));
+        if (!file.readAt(first, stretch))
+            state.SkipWithError("short read");
+        for (std::int32_t i = 0; i < doc.ObjectCount; ++i)
+            std::copy_n(stretch.begin() + (nameOffset(table, i) - first), NameBytes,
+                        names.begin() + static_cast<std::ptrdiff_t>(NameBytes * static_cast<std::size_t>(i)));
+        benchmark::DoNotOptimize(names.data());
     }
 }
 
@@ -152,14 +240,31 @@ void ShowSave(benchmark::State& state)
     state.SetLabel(std::string(1, "FBRCPS"[state.range(0)]));
 }
 
+// What a show and a save cannot do without: each opens the file for update, takes its size
+// (to check the record lies inside it) and closes it.
+void OpenClose(benchmark::State& state)
+{
+    const auto path = std::filesystem::temp_directory_path() / "kvbench_tree_copy.klz";
+    for (auto _ : state)
+        for (int pass = 0; pass < 2; ++pass) {
+            auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::ReadWrite);
+            if (!file || !file->size() || !file->close())
+                state.SkipWithError("open or close failed");
+        }
+}
+
 } // namespace
 
 BENCHMARK(SelectionFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(SequentialSectionRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(StreamedSectionRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(NaiveSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadBytes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ShowSave)->Unit(benchmark::kMicrosecond)->DenseRange(0, 5);
+BENCHMARK(LoadSpan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Short runs, repeated: the ratio compares medians.
+BENCHMARK(ShowSave)->Unit(benchmark::kMicrosecond)->DenseRange(0, 5)->MinTime(0.05)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(OpenClose)->Unit(benchmark::kMicrosecond)->MinTime(0.05)->Repetitions(15)->ReportAggregatesOnly(true);
 
 namespace {
 const bool registered = [] {
@@ -167,7 +272,13 @@ const bool registered = [] {
                        "SequentialSectionRead", "<= 1.5x", 1.5});
     kvbench::addRatio({"selection vs naive per-record reads", "SelectionFull", "NaiveSelection",
                        "<= 0.10x", 0.10});
-    kvbench::addRatio({"load (30 000 objects) vs reading its bytes", "Load", "LoadBytes", "<= 2x", 2.0});
+    kvbench::addRatio({"selection vs the sections streamed through 128 KiB", "SelectionFull",
+                       "StreamedSectionRead", "report", 0});
+    kvbench::addRatio({"load (30 000 objects) vs reading exactly its bytes", "Load", "LoadBytes", "<= 2x", 2.0});
+    kvbench::addRatio({"load vs one read of the stretch holding the names", "Load", "LoadSpan", "report", 0});
+    for (int kind = 0; kind < 6; ++kind)
+        kvbench::addRatio({std::string("show+save ") + "FBRCPS"[kind] + " vs its two opens and closes alone",
+                           "ShowSave/" + std::to_string(kind), "OpenClose", "<= 2x", 2.0});
     return true;
 }();
 } // namespace

@@ -22,14 +22,24 @@ std::vector<Ratio>& ratios()
     return list;
 }
 
-// Console output as usual, and each run's real time per iteration kept by name.
+std::vector<Bound>& bounds()
+{
+    static std::vector<Bound> list;
+    return list;
+}
+
+// Console output as usual, and each run's real time per iteration kept by name: of a benchmark
+// run in repetitions, the median, so that a burst of load on the machine does not decide.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        for (const auto& run : runs) {
+            const bool kept = run.run_type == Run::RT_Iteration ||
+                              (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median");
+            if (kept && !run.error_occurred)
                 seconds[shortName(run)] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -59,35 +69,57 @@ const std::filesystem::path& samplesDir() { return samplesPath(); }
 
 void addRatio(Ratio ratio) { ratios().push_back(std::move(ratio)); }
 
-} // namespace kvbench
+void addBound(Bound bound) { bounds().push_back(std::move(bound)); }
 
-int main(int argc, char** argv)
+int runBenchmarks(int argc, char** argv)
 {
+    // Repetitions of different benchmarks run interleaved in random order, so that a spell of
+    // load on the machine spreads over a measurement and its reference instead of hitting one.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
+        if (i == 1)
+            args.push_back(interleave);
         if (std::strncmp(argv[i], "--samples=", 10) == 0)
-            kvbench::samplesPath() = argv[i] + 10;
+            samplesPath() = argv[i] + 10;
         else
             args.push_back(argv[i]);
     }
+    if (argc <= 1)
+        args.push_back(interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    kvbench::CollectingReporter reporter;
+    CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-58s %12s %12s %8s %10s %s\n", "ratio", "measured", "reference", "ratio", "target", "");
+    std::printf("\n%-62s %12s %12s %8s %14s %s\n", "ratio", "measured", "reference", "ratio", "target", "");
     bool allMet = true;
-    for (const auto& r : kvbench::ratios()) {
+    const auto report = [&](const std::string& label, double measured, double reference, const std::string& target,
+                            bool met, bool checked) {
+        allMet = allMet && met;
+        const char* status = !checked ? "" : met ? "met" : "MISSED";
+        if (reference > 0)
+            std::printf("%-62s %9.3f ms %9.3f ms %7.2fx %14s %s\n", label.c_str(), measured * 1e3, reference * 1e3,
+                        measured / reference, target.c_str(), status);
+        else
+            std::printf("%-62s %9.3f ms %12s %8s %14s %s\n", label.c_str(), measured * 1e3, "", "", target.c_str(),
+                        status);
+    };
+    for (const auto& r : ratios()) {
         const auto m = reporter.seconds.find(r.measured);
         const auto a = reporter.seconds.find(r.against);
         if (m == reporter.seconds.end() || a == reporter.seconds.end())
             continue;
-        const double ratio = m->second / a->second;
-        const bool met = r.limit <= 0 || ratio <= r.limit;
-        allMet = allMet && met;
-        std::printf("%-58s %10.3f ms %10.3f ms %7.2fx %10s %s\n", r.label.c_str(), m->second * 1e3,
-                    a->second * 1e3, ratio, r.target.c_str(), met ? "met" : "MISSED");
+        report(r.label, m->second, a->second, r.target,
+               r.limit <= 0 || m->second <= r.limit * a->second + r.allowance, r.limit > 0);
+    }
+    for (const auto& b : bounds()) {
+        const auto m = reporter.seconds.find(b.measured);
+        if (m != reporter.seconds.end())
+            report(b.label, m->second, 0, b.target, m->second <= b.seconds, true);
     }
     benchmark::Shutdown();
     return allMet ? 0 : 1;
 }
+
+} // namespace kvbench

@@ -16,9 +16,24 @@ struct Ratio {
     std::string against;  // benchmark name, the reference
     std::string target;   // text of the target, e.g. "<= 1.5x"
     double limit;         // measured / against must stay at or below this (0: report only)
+    double allowance = 0; // seconds the measured run may take beyond limit · against
+};
+
+// A measured time against a fixed bound rather than against another benchmark.
+struct Bound {
+    std::string label;
+    std::string measured; // benchmark name
+    std::string target;   // text of the target, e.g. "<= 100 ms"
+    double seconds;       // the real time per iteration must stay at or below this
 };
 
 // Registers a ratio to print after the run.
 void addRatio(Ratio ratio);
+void addBound(Bound bound);
+
+// Runs the registered benchmarks (argv may hold --samples=DIR and Google Benchmark's options),
+// prints the ratio table and returns 1 when a target was missed. Programs that need set-up
+// before their benchmarks (a QApplication) call it from a main of their own.
+int runBenchmarks(int argc, char** argv);
 
 } // namespace kvbench

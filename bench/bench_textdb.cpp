@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -32,6 +36,32 @@ void MissionScan(benchmark::State& state)
         missions += scan.missions.size();
     }
     benchmark::DoNotOptimize(missions);
+}
+
+// The cheapest way to read the bytes the scan interprets: the index area in one read, then each
+// mission's list text (70 bytes) with one read of its own, on a raw descriptor.
+void MissionScanBytes(benchmark::State& state)
+{
+    using kv::textdb::TextDb;
+    std::size_t texts = 0;
+    for (auto _ : state) {
+        const int fd = ::open(largeDb().c_str(), O_RDONLY);
+        std::vector<std::byte> index(TextDb::entryOffset(TextDb::ScanLimit + 1));
+        std::array<std::byte, TextDb::ListTextWidth> text{};
+        if (fd < 0 || ::pread(fd, index.data(), index.size(), 0) != static_cast<ssize_t>(index.size()))
+            state.SkipWithError("read failed");
+        for (int d = 1; d <= TextDb::ScanLimit; ++d) {
+            const auto entry = kv::textdb::TextDbEntry::decode(
+                std::span<const std::byte, TextDb::EntrySize>(index.data() + TextDb::entryOffset(static_cast<std::uint64_t>(d)), TextDb::EntrySize));
+            if (entry.id == TextDb::EndMarkerId)
+                break;
+            if (entry.id < TextDb::MissionIdMin)
+                continue;
+            texts += ::pread(fd, text.data(), text.size(), entry.textOffset) > 0;
+        }
+        ::close(fd);
+    }
+    benchmark::DoNotOptimize(texts);
 }
 
 // The insertion reads the database, builds the new file and hands it to a commit step that
@@ -66,11 +96,13 @@ void PlainCopy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(MissionScanBytes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(Insert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
+    kvbench::addRatio({"mission scan vs reading exactly its bytes", "MissionScan", "MissionScanBytes", "report", 0});
     kvbench::addRatio({"text insertion (10 MB) vs a plain copy of the file", "Insert", "PlainCopy", "<= 2x", 2.0});
     return true;
 }();

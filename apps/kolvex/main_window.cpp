@@ -283,10 +283,14 @@ void MainWindow::LoadDocument(const QString& path)
     for (PrimitiveKind kind : kv::klz::AllKinds) // List2, List3, List4, List5, List6, List7
         pane(kind)->clearList();
 
+    // The names go into the list in one call after the load: one insertion per name would
+    // relayout the list 30 000 times on a large file. A failed load lists the names read so far.
+    QStringList names;
     const auto loaded = kv::klz::loadDocument(Document, std::filesystem::path(kvapp::toU16(path)),
-                                              [this](std::u16string_view name) {
-                                                  List1->addItem(kvapp::toQString(kv::klz::objectListText(name)));
+                                              [&names](std::u16string_view name) {
+                                                  names.push_back(kvapp::toQString(kv::klz::objectListText(name)));
                                               });
+    List1->addItems(names);
     if (!loaded)
         return;
 
@@ -347,8 +351,13 @@ void MainWindow::UpdateKindButtons()
 {
     for (PrimitiveKind kind : KindButtonUpdateOrder) {
         const bool hasItems = pane(kind)->list()->count() > 0;
-        kindButton(kind)->setEnabled(hasItems);
-        kvapp::setButtonFace(kindButton(kind), hasItems ? KindEnabledColour : KindDisabledColour);
+        QPushButton* b = kindButton(kind);
+        // The face goes with the enabled state (here and in Form_Load). A new style sheet
+        // repolishes the button even when it is the same text, so set it only on a change.
+        if (b->testAttribute(Qt::WA_Disabled) != hasItems)
+            continue;
+        b->setEnabled(hasItems);
+        kvapp::setButtonFace(b, hasItems ? KindEnabledColour : KindDisabledColour);
     }
 }
 

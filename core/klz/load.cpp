@@ -34,11 +34,16 @@ KlzError failure(KlzErrorKind kind, const std::filesystem::path& path, std::int6
 }
 
 // Exact reads at 0-based offsets, served from a window of the file read in one block, so that a
-// table of many small fields costs few system calls. A field whose position does not fit 32 bits
-// is an overflow; one that starts before the file or ends past its end is a failed read.
+// table of many small fields costs few system calls. The window starts at minBytes and doubles,
+// up to maxBytes, while the reads move forward through the file just past it; a read elsewhere
+// sets it back. A field whose position does not fit 32 bits is an overflow; one that starts
+// before the file or ends past its end is a failed read.
 class HeaderReader {
 public:
-    HeaderReader(BinaryFile& file, std::size_t windowBytes) : file_(file), windowBytes_(windowBytes) {}
+    HeaderReader(BinaryFile& file, std::size_t minBytes, std::size_t maxBytes)
+        : file_(file), minBytes_(minBytes), maxBytes_(std::max(minBytes, maxBytes)), windowBytes_(minBytes)
+    {
+    }
 
     Expected<void, KlzError> bytesAt(std::int64_t offset, std::span<std::byte> out)
     {
@@ -48,6 +53,10 @@ public:
             return unexpected(failure(KlzErrorKind::ReadFailed, file_.path(), offset));
         const auto size = static_cast<std::int64_t>(out.size());
         if (offset < windowOffset_ || offset + size > windowOffset_ + static_cast<std::int64_t>(window_.size())) {
+            const std::int64_t windowEnd = windowOffset_ + static_cast<std::int64_t>(window_.size());
+            const bool forward = !window_.empty() && offset >= windowOffset_ &&
+                                 offset < windowEnd + static_cast<std::int64_t>(windowBytes_);
+            windowBytes_ = forward ? std::min(windowBytes_ * 2, maxBytes_) : minBytes_;
             window_.resize(windowBytes_);
             auto got = file_.readSomeAt(static_cast<std::uint64_t>(offset), window_);
             if (!got) {
@@ -74,6 +83,8 @@ public:
 
 private:
     BinaryFile& file_;
+    std::size_t minBytes_;
+    std::size_t maxBytes_;
     std::size_t windowBytes_;
     std::vector<std::byte> window_;
     std::int64_t windowOffset_ = 0;
@@ -137,11 +148,11 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesyst
     auto fileSize = file.size();
     if (!fileSize)
         return unexpected(klzErrorFrom(fileSize.error()));
-    // The object table is read in order, in large blocks. The names keep a small window of their
-    // own: names that follow one another share it, and names scattered over the file cost no more
-    // than single reads.
-    HeaderReader reader(file, 64 * 1024);
-    HeaderReader nameReader(file, 4 * 1024);
+    // The object table is read in order, in large blocks. The names keep a window of their own:
+    // names that follow one another share it and it grows while they do, and names scattered
+    // over the file cost no more than small single reads.
+    HeaderReader reader(file, 64 * 1024, 64 * 1024);
+    HeaderReader nameReader(file, 4 * 1024, 64 * 1024);
 
     // Each value goes into the document as soon as it has been read.
     const auto readInto = [&](std::int32_t& member, std::int64_t offset) -> Expected<void, KlzError> {

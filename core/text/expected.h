@@ -1,5 +1,6 @@
 #pragma once
 // A value or an error: the result type of every core operation that can fail.
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -41,21 +42,30 @@ private:
     std::variant<T, E> state_;
 };
 
+// A success holds no error object: it costs a flag, not the construction of an E (a path and
+// more) on every call that succeeds. Asking a success for its error gives a default E.
 template <class E>
 class [[nodiscard]] Expected<void, E> {
 public:
     Expected() = default;
     template <class G>
-    Expected(Unexpected<G> failure) : error_(std::move(failure.error)), failed_(true) {}
+    Expected(Unexpected<G> failure) : error_(std::in_place, std::move(failure.error)), failed_(true) {}
 
     bool has_value() const noexcept { return !failed_; }
     explicit operator bool() const noexcept { return has_value(); }
 
-    E& error() & { return error_; }
-    const E& error() const& { return error_; }
+    E& error() & { return errorOrDefault(); }
+    const E& error() const& { return errorOrDefault(); }
 
 private:
-    E error_{};
+    E& errorOrDefault() const
+    {
+        if (!error_)
+            error_.emplace();
+        return *error_;
+    }
+
+    mutable std::optional<E> error_;
     bool failed_ = false;
 };
 

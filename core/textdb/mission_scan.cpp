@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace kv::textdb {
 
@@ -93,12 +94,29 @@ MissionScan scanMissions(const std::filesystem::path& path)
         failed.failure = TextDbError{TextDbErrorKind::OpenFailed, path, -1, 0, file.error().system, {}};
         return failed;
     }
-    const ZeroFilledRead read = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
+    const auto readFile = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
         auto got = file->readSomeAt(offset, out);
         if (!got)
             return unexpected(TextDbError{TextDbErrorKind::ReadFailed, path, got.error().offset, 0,
                                           got.error().system, {}});
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(*got), out.end(), std::byte{0});
+        return {};
+    };
+    // The index entries the scan can look at come from one read of the index area; the texts
+    // are read where they lie.
+    std::vector<std::byte> index;
+    const ZeroFilledRead read = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
+        constexpr std::uint64_t IndexEnd = TextDb::entryOffset(TextDb::ScanLimit + 1);
+        if (offset + out.size() > IndexEnd)
+            return readFile(offset, out);
+        if (index.empty()) {
+            index.resize(IndexEnd);
+            if (auto done = readFile(0, index); !done) {
+                index.clear();
+                return done;
+            }
+        }
+        std::copy_n(index.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
         return {};
     };
     return scan(read, path);
