@@ -84,24 +84,9 @@ Expected<void, KlzError> closeRecord(BinaryFile& file)
     return {};
 }
 
-// The record bytes from the first field to the end of the last, and the fields in increasing
-// offset order: what one read or the runs of one write cover.
-struct FieldSpan {
-    std::vector<std::size_t> rows; // table rows in increasing offset order
-    int begin = 0;                 // record offset of the first field
-    int end = 0;                   // record offset just past the last field's end
-};
-
-FieldSpan fieldSpan(std::span<const FieldSpec> table)
+std::uint64_t fieldOffset(std::int64_t recordPosition, const FieldSpec& field)
 {
-    FieldSpan span{offsetOrder(table), 0, 0};
-    if (span.rows.empty())
-        return span;
-    span.begin = table[span.rows.front()].offset;
-    span.end = span.begin;
-    for (const FieldSpec& field : table)
-        span.end = std::max(span.end, field.offset + fieldWidth(field.type));
-    return span;
+    return static_cast<std::uint64_t>(recordPosition - 1 + field.offset);
 }
 
 } // namespace
@@ -117,18 +102,15 @@ Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::pa
     auto file = openRecord(path, recordPosition, table);
     if (!file)
         return unexpected(file.error());
-    // One read of the bytes from the first field to the end of the last (all inside the file,
-    // checked above); each field is then taken from its own bytes.
-    const FieldSpan span = fieldSpan(table);
-    std::vector<std::byte> bytes(static_cast<std::size_t>(span.end - span.begin));
-    if (auto read = file->readAt(static_cast<std::uint64_t>(recordPosition - 1 + span.begin), bytes); !read)
-        return unexpected(klzErrorFrom(read.error()));
     std::vector<FieldValue> values(table.size());
-    for (std::size_t row : span.rows) {
+    for (std::size_t row : offsetOrder(table)) {
         const FieldSpec& field = table[row];
-        std::array<std::byte, 4> raw{};
-        std::copy_n(bytes.begin() + (field.offset - span.begin), fieldWidth(field.type), raw.begin());
-        values[row].bits = loadLE<std::uint32_t>(std::span<const std::byte, 4>(raw));
+        std::array<std::byte, 4> bytes{};
+        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
+        if (auto read = file->readAt(fieldOffset(recordPosition, field), std::span<std::byte>(bytes.data(), width));
+            !read)
+            return unexpected(klzErrorFrom(read.error()));
+        values[row].bits = loadLE<std::uint32_t>(std::span<const std::byte, 4>(bytes));
     }
     if (auto closed = closeRecord(*file); !closed)
         return unexpected(closed.error());
@@ -144,28 +126,14 @@ Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int
     auto file = openRecord(path, recordPosition, table);
     if (!file)
         return unexpected(file.error());
-    // The values laid out at their offsets (in increasing offset order, so a later field's bytes
-    // win where two would meet), then each run of fields that touch one another written in one
-    // write, runs in increasing offset order. The bytes between runs are never written.
-    const FieldSpan span = fieldSpan(table);
-    std::vector<std::byte> bytes(static_cast<std::size_t>(span.end - span.begin));
-    for (std::size_t row : span.rows) {
+    for (std::size_t row : offsetOrder(table)) {
         const FieldSpec& field = table[row];
-        std::array<std::byte, 4> raw{};
-        storeLE<std::uint32_t>(std::span<std::byte, 4>(raw), values[row].bits);
-        std::copy_n(raw.begin(), fieldWidth(field.type), bytes.begin() + (field.offset - span.begin));
-    }
-    for (std::size_t k = 0; k < span.rows.size();) {
-        const int runBegin = table[span.rows[k]].offset;
-        int runEnd = runBegin;
-        while (k < span.rows.size() && table[span.rows[k]].offset <= runEnd) {
-            const FieldSpec& field = table[span.rows[k]];
-            runEnd = std::max(runEnd, field.offset + fieldWidth(field.type));
-            ++k;
-        }
-        const auto run = std::span<const std::byte>(bytes).subspan(static_cast<std::size_t>(runBegin - span.begin),
-                                                                  static_cast<std::size_t>(runEnd - runBegin));
-        if (auto written = file->writeAt(static_cast<std::uint64_t>(recordPosition - 1 + runBegin), run); !written)
+        std::array<std::byte, 4> bytes{};
+        storeLE<std::uint32_t>(std::span<std::byte, 4>(bytes), values[row].bits);
+        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
+        if (auto written = file->writeAt(fieldOffset(recordPosition, field),
+                                         std::span<const std::byte>(bytes.data(), width));
+            !written)
             return unexpected(klzErrorFrom(written.error()));
     }
     return closeRecord(*file);

@@ -24,8 +24,8 @@ struct FieldSpec {
 // The kind's table, in text-box order.
 std::span<const FieldSpec> fieldTable(PrimitiveKind kind) noexcept;
 
-// Opens path for reading and writing (never truncating), reads the record's bytes from its first
-// field to the end of its last (field at P - 1 + offset) in one read, and closes the file. Values come back in
+// Opens path for reading and writing (never truncating), reads every field at P - 1 + offset with
+// one read of its own width, in increasing offset order, and closes the file. Values come back in
 // table order. A position below 1 or a field that does not lie wholly inside the file fails with
 // RecordOutsideFile before anything is read; a failed flush or close is WriteFailed.
 Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
@@ -33,8 +33,7 @@ Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::pa
 
 // Opens path the same way, checks that every field lies wholly inside the file (else writes
 // nothing), writes each value (table order) with its field's width, little-endian, in increasing
-// offset order (fields that touch one another in one write), and closes the file, reporting a
-// failed write or flush. Nothing else is written.
+// offset order, and closes the file, reporting a failed write or flush. Nothing else is written.
 // A value count that differs from the table's row count fails (WriteFailed) before the file is
 // opened.
 Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int64_t recordPosition,
