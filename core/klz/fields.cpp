@@ -49,7 +49,9 @@ std::vector<std::size_t> offsetOrder(std::span<const FieldSpec> table)
 
 KlzError outside(const std::filesystem::path& path, std::int64_t recordPosition)
 {
-    return KlzError{KlzErrorKind::RecordOutsideFile, path, recordPosition - 1, std::nullopt, {}};
+    // The record offset P - 1, held at the lowest value for the lowest position.
+    const std::int64_t offset = std::max(recordPosition, std::numeric_limits<std::int64_t>::min() + 1) - 1;
+    return KlzError{KlzErrorKind::RecordOutsideFile, path, offset, std::nullopt, {}};
 }
 
 // Opens the file for update and checks that every field of the table lies wholly inside it.
