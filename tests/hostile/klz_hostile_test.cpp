@@ -434,9 +434,10 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
                     if (hostile::storedLink(c.kind, j) == index)
                         expected.push_back(static_cast<std::int32_t>(hostile::treeRecordOffset(c.kind, j) + 1));
                 EXPECT_EQ(*found, expected) << "object " << index;
-                for (PrimitiveKind kind : AllKinds)
-                    EXPECT_LE(positions(loaded, kind).capacity(), patched.size() / static_cast<std::size_t>(recordSize(kind)));
             }
+            // Room for a count's records, never more than the file can hold.
+            for (PrimitiveKind kind : AllKinds)
+                EXPECT_LE(positions(loaded, kind).capacity(), patched.size() / static_cast<std::size_t>(recordSize(kind)));
             // Sections placed far past the end hold nothing.
             for (PrimitiveKind kind : AllKinds)
                 if (sectionStart(loaded, kind) > static_cast<std::int64_t>(patched.size())) {
