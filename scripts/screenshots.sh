@@ -2,18 +2,20 @@
 # Writes an image of each tool's window on the generated sample files:
 #   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]     (defaults: build, docs/screenshots)
 # Runs under a virtual X server (xvfb-run, Debian packages xvfb and xauth) so the images do not
-# depend on the desktop; without xvfb-run the offscreen platform is used instead.
+# depend on the desktop; without xvfb-run the offscreen platform is used instead. The samples are
+# written to a fixed folder outside the checkout, so the path lines in the images are the same
+# wherever the sources are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-docs/screenshots}
 
 cmake --build "$build" --target kvshot kvsamples
-samples=$build/samples
+samples=${TMPDIR:-/tmp}/kolvex-tools-samples
+runtime=$(mktemp -d)
+trap 'rm -rf "$samples" "$runtime"' EXIT
 mkdir -p "$samples" "$out"
 "$build/bin/kvsamples" "$samples" >/dev/null
-# rovint reads carindex.def from its own folder, which is kvshot's.
-[ -e "$build/bin/carindex.def" ] || cp "$samples/carindex.def" "$build/bin/carindex.def"
 
 if command -v xvfb-run >/dev/null; then
   runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
@@ -23,6 +25,7 @@ else
 fi
 
 for tool in kolvex rovint norvane; do
-  env -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 "${runner[@]}" "$build/bin/kvshot" "$tool" "$samples" "$out/$tool.png"
+  env -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" "${runner[@]}" \
+    "$build/bin/kvshot" "$tool" "$samples" "$out/$tool.png"
   echo "$out/$tool.png"
 done

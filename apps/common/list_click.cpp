@@ -9,9 +9,11 @@ ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
     : QObject(list), list_(list), viewport_(list->viewport()), handler_(std::move(handler))
 {
     viewport_->installEventFilter(this);
-    // A change of the current row: keyboard moves, code, and clicks on another item.
+    // A change of the current row: keyboard moves, code, and clicks on another item. A press makes
+    // the row current before selecting it; a keyboard move selects it first. A row made current
+    // without being selected otherwise (the view does so when it gets the focus by Tab) is no click.
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && !inCodeSelection_)
+        if (row >= 0 && !inCodeSelection_ && (pressing_ || list_->item(row)->isSelected()))
             handler_(row);
     });
     // A click that did not change the current row (on the item already selected).
@@ -24,8 +26,16 @@ ListClick::ListClick(QListWidget* list, std::function<void(int)> handler)
 
 bool ListClick::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress)
-        rowAtPress_ = list_->currentRow();
+    // Compared by the pointer kept at construction: events also arrive while the list is being
+    // destroyed, when it can no longer be asked for its viewport.
+    if (watched == viewport_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            rowAtPress_ = list_->currentRow();
+            pressing_ = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            pressing_ = false;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

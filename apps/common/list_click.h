@@ -24,9 +24,10 @@ protected:
 
 private:
     QListWidget* list_;
-    QObject* viewport_; // compared only, never called: it may be half destroyed with the list
+    QObject* viewport_;
     std::function<void(int)> handler_;
     int rowAtPress_ = -1;
+    bool pressing_ = false;
     bool inCodeSelection_ = false;
 };
 

@@ -26,6 +26,8 @@ void setTextColour(QWidget* widget, const QColor& colour)
 
 void setButtonFace(QPushButton* button, const QColor& colour)
 {
+    // A style sheet set again on a shown button drops the font it inherited: keep it explicit.
+    const QFont font = button->font();
     const QString name = button->objectName();
     const QString selector = name.isEmpty() ? QStringLiteral("QPushButton")
                                             : QStringLiteral("QPushButton[objectName=\"%1\"]").arg(name);
@@ -37,14 +39,17 @@ void setButtonFace(QPushButton* button, const QColor& colour)
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, colour);
     button->setPalette(palette);
+    button->setFont(font);
 }
 
 QFont windowFont(double pointSize, bool bold)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
+    // Where the Windows face is missing, Liberation Sans (Arial's metrics) keeps the captions
+    // close to their intended widths; DejaVu Sans is much wider.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     QApplication::setStyle("Fusion");
     kvapp::QtDialogs dialogs;
     kolvex::MainWindow window(dialogs);
+    QApplication::setWindowIcon(window.windowIcon());
     window.show();
     return app.exec();
 }

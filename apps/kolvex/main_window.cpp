@@ -1,12 +1,457 @@
 #include "main_window.h"
 
+#include "common/dialogs.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "common/style.h"
+#include "editor_pane.h"
+#include "klz/collect.h"
+#include "klz/load.h"
+#include "messages.h"
+#include "picture_label.h"
+#include "text/binary_file.h"
+#include "text/int_text.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+
+// Resources are compiled into the static window library; the linker keeps them only when named.
+static void initKolvexResources() { Q_INIT_RESOURCE(kolvex); }
+
 namespace kolvex {
+namespace {
+
+using kv::klz::PrimitiveKind;
+
+const QColor ToolbarColour(224, 224, 224);
+const QColor OpenButtonColour(236, 233, 219);
+const QColor ToolButtonColour(192, 192, 255);
+const QColor ObjectListColour(255, 240, 240);
+const QColor PlaceholderColour(236, 233, 219);
+const QColor PlaceholderTextColour(36, 72, 179);
+const QColor PathColour(4, 0, 176);
+const QColor OverlayColour(247, 247, 247);
+const QColor OverlayStripColour(128, 128, 255);
+const QColor CountColour(0, 0, 192);
+const QColor KindEnabledColour(50, 250, 50);
+const QColor KindDisabledColour(220, 220, 220);
+
+struct KindButtonSpec {
+    PrimitiveKind kind;
+    const char* name;
+    const char16_t* caption;
+    int left;
+    int width;
+};
+
+// Left to right along the kind buttons strip.
+constexpr std::array<KindButtonSpec, 6> KindButtons = {{
+    {PrimitiveKind::Face, "Command4", u"Из scene.4ds", 120, 1455},
+    {PrimitiveKind::RotatedBox, "Command5", u"Рот. куб", 1680, 975},
+    {PrimitiveKind::Box, "Command6", u"Куб", 2760, 735},
+    {PrimitiveKind::Sphere, "Command7", u"Сфера", 3600, 855},
+    {PrimitiveKind::Plane, "Command8", u"Плоскость", 4560, 1215},
+    {PrimitiveKind::Cylinder, "Command9", u"Цилиндр", 5880, 975},
+}};
+
+// The order in which a selection and a kind button set the panes' visibility.
+constexpr std::array<PrimitiveKind, 6> PaneVisibilityOrder = {
+    PrimitiveKind::RotatedBox, PrimitiveKind::Box, PrimitiveKind::Plane,
+    PrimitiveKind::Cylinder, PrimitiveKind::Sphere, PrimitiveKind::Face,
+};
+constexpr std::array<PrimitiveKind, 6> ClearOrder = {
+    PrimitiveKind::Cylinder, PrimitiveKind::Plane, PrimitiveKind::Sphere,
+    PrimitiveKind::Box, PrimitiveKind::RotatedBox, PrimitiveKind::Face,
+};
+constexpr std::array<PrimitiveKind, 6> ScanOrder = {
+    PrimitiveKind::RotatedBox, PrimitiveKind::Face, PrimitiveKind::Box,
+    PrimitiveKind::Sphere, PrimitiveKind::Plane, PrimitiveKind::Cylinder,
+};
+constexpr std::array<PrimitiveKind, 6> KindButtonUpdateOrder = {
+    PrimitiveKind::Cylinder, PrimitiveKind::Plane, PrimitiveKind::Sphere,
+    PrimitiveKind::Box, PrimitiveKind::Face, PrimitiveKind::RotatedBox,
+};
+
+// The information pane's count captions, top to bottom; kind is empty for the object count.
+struct CountCaption {
+    const char* name;
+    int top;
+    const char16_t* before; // until the first load
+    const char16_t* after;  // followed by the number
+    std::optional<PrimitiveKind> kind;
+};
+
+constexpr std::array<CountCaption, 7> CountCaptions = {{
+    {"Label3", 480, u"Всего объектов:", u"Всего объектов: ", std::nullopt},
+    {"Label01", 960, u"Кол-во объектов из scene.4ds:", u"Кол-во объектов из scene.4ds: ", PrimitiveKind::Face},
+    {"Label02", 1200, u"Кол-во объектов - Ротационный куб:", u"Кол-во объектов - Ротационный куб: ",
+     PrimitiveKind::RotatedBox},
+    {"Label03", 1440, u"Кол-во объектов - Куб:", u"Кол-во объектов - Куб: ", PrimitiveKind::Box},
+    {"Label04", 1680, u"Кол-во объектов - Сфера:", u"Кол-во объектов - Сфера: ", PrimitiveKind::Sphere},
+    {"Label05", 1920, u"Кол-во объектов - Двусторонняя плоскость:", u"Кол-во объектов - Двусторонняя плоскость: ",
+     PrimitiveKind::Plane},
+    {"Label06", 2160, u"Кол-во объектов Цилиндр:", u"Кол-во объектов - Цилиндр: ", PrimitiveKind::Cylinder},
+}};
+
+// Only the space character is trimmed, not tabs or other blanks.
+QString withoutEndSpaces(const QString& name)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && name.at(begin) == u' ')
+        ++begin;
+    while (end > begin && name.at(end - 1) == u' ')
+        --end;
+    return name.mid(begin, end - begin);
+}
+
+QString text(const char16_t* s) { return QString::fromUtf16(s); }
+
+template <class W>
+W* placed(W* widget, const char* name, int left, int top, int width, int height)
+{
+    if (name)
+        widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(kvapp::twipsRect(left, top, width, height));
+    return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    return placed(new QPushButton(caption, parent), name, left, top, width, height);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    return placed(new QLabel(caption, parent), name, left, top, width, height);
+}
+
+QFrame* frame(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    return placed(new QFrame(parent), name, left, top, width, height);
+}
+
+// An overlay pane: light background, a coloured title strip with a white title, a strip along
+// the bottom. Hidden until a toolbar button opens it.
+QFrame* overlayPane(QWidget* parent, const char* name, int width, int height, const QString& title)
+{
+    QFrame* pane = frame(parent, name, 0, 0, width, height);
+    pane->setFrameStyle(QFrame::Box | QFrame::Plain);
+    kvapp::setBackground(pane, OverlayColour);
+    kvapp::setBackground(frame(pane, nullptr, 0, 0, width, 375), OverlayStripColour);
+    kvapp::setBackground(frame(pane, nullptr, 0, height - 135, width, 135), OverlayStripColour);
+    QLabel* caption = label(pane, nullptr, title, 120, 0, width - 600, 375);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    caption->setFont(kvapp::windowFont(12));
+    kvapp::setTextColour(caption, Qt::white);
+    pane->hide();
+    return pane;
+}
+
+PictureLabel* closePicture(QWidget* pane, const char* name, int left, int top, const QString& toolTip)
+{
+    auto* picture = placed(new PictureLabel(pane), name, left, top, 270, 270);
+    picture->setPixmap(QIcon(QStringLiteral(":/kolvex/close.svg")).pixmap(QSize(18, 18), pane->devicePixelRatioF()));
+    picture->setToolTip(toolTip);
+    picture->setCursor(Qt::PointingHandCursor);
+    return picture;
+}
+
+} // namespace
 
 MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
 {
-    setObjectName("Form1");
-    setWindowTitle(QStringLiteral("Kolvex 0.9 - Beta версия"));
-    setFixedSize(712, 496);
+    initKolvexResources();
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(712, 496); // 10680 x 7440 twips
+    setFont(kvapp::windowFont(8.25));
+    setWindowIcon(QIcon(QStringLiteral(":/kolvex/kolvex.svg")));
+
+    buildToolbar();
+    buildObjectPanel();
+    buildKindStrip();
+    buildPlaceholder();
+    buildPathLine();
+    buildOverlays();
+    buildPanes();
+    for (QFrame* overlay : {Frame01, pro, Frame2})
+        overlay->raise();
+
+    Form_Load();
 }
+
+void MainWindow::buildToolbar()
+{
+    QFrame* strip = frame(this, "Frame3", -120, -240, 10815, 735);
+    kvapp::setBackground(strip, ToolbarColour);
+
+    QPushButton* open = button(strip, "Command1", QString(), 240, 320, 320, 320);
+    open->setIcon(QIcon(QStringLiteral(":/kolvex/open.svg")));
+    open->setIconSize(QSize(16, 16));
+    open->setToolTip(QStringLiteral("Открыть файл"));
+    kvapp::setButtonFace(open, OpenButtonColour);
+    connect(open, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+
+    QPushButton* info = button(strip, "Command2", QStringLiteral("Инфа о файле"), 600, 320, 1455, 320);
+    QPushButton* authors = button(strip, "Command11", QStringLiteral("Авторы"), 2040, 320, 855, 320);
+    QPushButton* more = button(strip, "Command10", QStringLiteral("Дополн."), 2040, 320, 855, 320);
+    more->setVisible(false); // nothing makes it visible
+    for (QPushButton* b : {info, authors, more})
+        kvapp::setButtonFace(b, ToolButtonColour);
+    connect(info, &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    connect(authors, &QPushButton::clicked, this, &MainWindow::Command11_Click);
+    connect(more, &QPushButton::clicked, this, &MainWindow::Command10_Click);
+}
+
+void MainWindow::buildObjectPanel()
+{
+    QFrame* panel = frame(this, "Frame1", 0, 480, 3615, 6495);
+    Label1 = label(panel, "Label1", QStringLiteral("Объект №"), 240, 240, 3135, 255);
+
+    List1 = placed(new QListWidget(panel), "List1", 120, 480, 3255, 5325);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setUniformItemSizes(true);
+    kvapp::setBackground(List1, ObjectListColour);
+    List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+
+    Text1 = placed(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
+    connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
+    connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Command3_Click);
+
+    QPushButton* find = button(panel, "Command3", QStringLiteral("Найти"), 2640, 6000, 735, 300);
+    kvapp::setButtonFace(find, ToolButtonColour);
+    connect(find, &QPushButton::clicked, this, &MainWindow::Command3_Click);
+}
+
+void MainWindow::buildKindStrip()
+{
+    QFrame* strip = frame(this, "Frame5", 3720, 480, 6975, 615);
+    for (const KindButtonSpec& spec : KindButtons) {
+        QPushButton* b = button(strip, spec.name, text(spec.caption), spec.left, 200, spec.width, 300);
+        kindButtons_[kv::klz::kindIndex(spec.kind)] = b;
+        connect(b, &QPushButton::clicked, this, [this, kind = spec.kind] { ShowKindPane(kind); });
+    }
+}
+
+void MainWindow::buildPlaceholder()
+{
+    Frame0 = frame(this, "Frame0", 3720, 1080, 6975, 5895);
+    kvapp::setBackground(Frame0, PlaceholderColour);
+    QLabel* caption = label(Frame0, "Label68", QStringLiteral("- Объекты и их характеристики -"), 600, 2520, 5895, 375);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFont(kvapp::windowFont(13.5));
+    kvapp::setTextColour(caption, PlaceholderTextColour);
+}
+
+void MainWindow::buildPathLine()
+{
+    QFrame* strip = frame(this, "Frame4", 0, 6960, 10695, 495);
+    LabelP = label(strip, "LabelP", QString(), 120, 160, 10455, 255);
+    kvapp::setTextColour(LabelP, PathColour);
+}
+
+void MainWindow::buildOverlays()
+{
+    const QString close = QStringLiteral("Закрыть");
+
+    Frame01 = overlayPane(this, "Frame01", 5760, 2925, QStringLiteral("Инфа о файле"));
+    connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, Frame01, &QWidget::hide);
+    for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
+        const CountCaption& spec = CountCaptions[i];
+        QLabel* caption = label(Frame01, spec.name, text(spec.before), 360, spec.top, 5160, 255);
+        kvapp::setTextColour(caption, CountColour);
+        countCaptions_[i] = caption;
+    }
+
+    pro = overlayPane(this, "pro", 3960, 1890, QStringLiteral("Авторы"));
+    // Two pictures one over the other; the upper one carries the tooltip.
+    connect(closePicture(pro, "Image1", 3620, 60, QString()), &PictureLabel::clicked, pro, &QWidget::hide);
+    connect(closePicture(pro, "Image3", 3620, 60, close), &PictureLabel::clicked, pro, &QWidget::hide);
+    label(pro, nullptr, QStringLiteral("Программирование: Dorran"), 240, 720, 3600, 255);
+    label(pro, nullptr, QStringLiteral("Расшифровка файла tree.klz: Velisk"), 240, 960, 3600, 255);
+    label(pro, nullptr, QStringLiteral("Апрель, 2006 год"), 1800, 1440, 1935, 255)->setAlignment(Qt::AlignRight |
+                                                                                              Qt::AlignVCenter);
+
+    Frame2 = overlayPane(this, "Frame2", 3720, 1650, QStringLiteral("Дополнительно"));
+    connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, Frame2, &QWidget::hide);
+    QLabel* offsetLabel = label(Frame2, nullptr, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
+    Text8 = placed(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
+    kvapp::setBackground(Text8, Qt::white);
+    offsetLabel->setBuddy(Text8);
+}
+
+void MainWindow::buildPanes()
+{
+    const PaneContext context{Document, dialogs_, Text8};
+    for (const PaneDescriptor& descriptor : paneDescriptors()) {
+        auto* editor = new EditorPane(descriptor, context, this);
+        editor->hide();
+        panes_[kv::klz::kindIndex(descriptor.kind)] = editor;
+    }
+}
+
+void MainWindow::Form_Load()
+{
+    for (const KindButtonSpec& spec : KindButtons)
+        kindButton(spec.kind)->setEnabled(false);
+    for (const KindButtonSpec& spec : KindButtons)
+        kvapp::setButtonFace(kindButton(spec.kind), KindDisabledColour);
+    setWindowTitle(QStringLiteral("Kolvex 0.9 - Beta версия"));
+    Frame2->move(kvapp::twips(5400), kvapp::twips(3120));
+    pro->move(kvapp::twips(3600), kvapp::twips(3000));
+    Frame01->move(kvapp::twips(2640), kvapp::twips(2400));
+}
+
+void MainWindow::Command1_Click()
+{
+    const std::optional<QString> chosen = dialogs_.openFile(
+        this, {QStringLiteral("Загрузить файл Tree.klz"), QStringLiteral("(Tree.klz)"), QStringLiteral("*.klz")});
+    if (!chosen)
+        return;
+    LabelP->setText(*chosen);
+    LoadDocument(*chosen);
+}
+
+// A failure ends the load silently: the names read so far stay listed and the count captions
+// keep the previous load's texts.
+void MainWindow::LoadDocument(const QString& path)
+{
+    List1->clear();
+    for (PrimitiveKind kind : kv::klz::AllKinds) // List2, List3, List4, List5, List6, List7
+        pane(kind)->clearList();
+
+    const auto loaded = kv::klz::loadDocument(Document, std::filesystem::path(kvapp::toU16(path)),
+                                              [this](std::u16string_view name) {
+                                                  List1->addItem(kvapp::toQString(kv::klz::objectListText(name)));
+                                              });
+    if (!loaded)
+        return;
+
+    for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
+        const CountCaption& spec = CountCaptions[i];
+        const std::int32_t count = spec.kind ? kv::klz::recordCount(Document, *spec.kind) : Document.ObjectCount;
+        countCaptions_[i]->setText(text(spec.after) + kvapp::toQString(kv::intToText(count)));
+    }
+}
+
+void MainWindow::List1_Click(int row)
+{
+    Text8->clear();
+    for (PrimitiveKind kind : PaneVisibilityOrder)
+        pane(kind)->hide();
+    Frame0->show();
+    ClearEditorFields();
+
+    auto file = kv::BinaryFile::open(Document.Path, kv::BinaryFile::Mode::Read);
+    Label1->setText(QStringLiteral("Объект № ") + kvapp::toQString(kv::intToText(static_cast<std::int32_t>(row))));
+    for (PrimitiveKind kind : kv::klz::AllKinds)
+        pane(kind)->clearList();
+
+    std::optional<Report> failure;
+    if (!file) {
+        failure = fileErrorReport(FileAction::Select, kv::klz::klzErrorFrom(file.error()));
+    } else {
+        for (PrimitiveKind kind : ScanOrder) {
+            auto found = kv::klz::collectPrimitives(Document, *file, kind, row);
+            if (!found) {
+                failure = fileErrorReport(FileAction::Select, found.error());
+                break;
+            }
+            kv::klz::positions(Document, kind) = std::move(*found);
+            pane(kind)->fillList(kv::klz::positions(Document, kind).size());
+        }
+        (void)file->close(); // the scan only read
+    }
+    if (failure) {
+        // Half a scan lists nothing: a kind list is either complete or empty.
+        for (PrimitiveKind kind : kv::klz::AllKinds) {
+            pane(kind)->clearList();
+            kv::klz::positions(Document, kind).clear();
+        }
+    }
+    UpdateKindButtons();
+    if (failure)
+        dialogs_.message(this, failure->title, failure->text, kvapp::MessageIcon::Critical);
+}
+
+void MainWindow::ClearEditorFields()
+{
+    for (PrimitiveKind kind : ClearOrder)
+        pane(kind)->clearFields();
+}
+
+void MainWindow::UpdateKindButtons()
+{
+    for (PrimitiveKind kind : KindButtonUpdateOrder) {
+        const bool hasItems = pane(kind)->list()->count() > 0;
+        kindButton(kind)->setEnabled(hasItems);
+        kvapp::setButtonFace(kindButton(kind), hasItems ? KindEnabledColour : KindDisabledColour);
+    }
+}
+
+void MainWindow::ShowKindPane(PrimitiveKind shown)
+{
+    for (PrimitiveKind kind : PaneVisibilityOrder)
+        pane(kind)->setVisible(kind == shown);
+    Frame0->hide();
+}
+
+void MainWindow::Command2_Click()
+{
+    Frame01->show();
+    pro->hide();
+    Frame2->hide();
+    dialogs_.beep();
+}
+
+void MainWindow::Command11_Click()
+{
+    pro->show();
+    Frame01->hide();
+    Frame2->hide();
+    dialogs_.beep();
+}
+
+void MainWindow::Command10_Click()
+{
+    pro->hide();
+    Frame01->hide();
+    Frame2->show();
+    dialogs_.beep();
+}
+
+// Finds the next object whose name, without spaces at its ends, contains the search text. After a
+// failed load the document counts more objects than were listed: the search ends at the last
+// listed item.
+void MainWindow::Command3_Click()
+{
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{Document.ObjectCount} - 1, List1->count() - 1);
+    if (SearchIndex > last)
+        return;
+    const QString wanted = Text1->text();
+    for (;;) {
+        const QString name = withoutEndSpaces(List1->item(SearchIndex)->text());
+        if (!name.isEmpty() && name.contains(wanted)) {
+            List1Click->selectRow(SearchIndex);
+            ++SearchIndex;
+            return;
+        }
+        if (SearchIndex == last) {
+            dialogs_.message(this, QStringLiteral("Поиск закончен."), QString(), kvapp::MessageIcon::None);
+            SearchIndex = 0;
+            return;
+        }
+        ++SearchIndex;
+    }
+}
+
+void MainWindow::Text1_Change() { SearchIndex = 0; }
 
 } // namespace kolvex

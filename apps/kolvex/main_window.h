@@ -1,18 +1,80 @@
 #pragma once
+// Form1, the collision-tree editor window: toolbar, object list with search, kind buttons, the
+// pane area (placeholder or one of six record editors), the path line and three overlay panes.
+// Tests drive it through its controls, found by objectName, and answer its dialogs through the
+// Dialogs seam.
+#include "klz/document.h"
+#include "klz/primitive_kind.h"
+
 #include <QWidget>
 
-namespace kvapp { class Dialogs; }
+#include <array>
+#include <cstdint>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kvapp {
+class Dialogs;
+class ListClick;
+} // namespace kvapp
 
 namespace kolvex {
 
-// The collision-tree editor window, Form1.
+class EditorPane;
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(kvapp::Dialogs& dialogs, QWidget* parent = nullptr);
 
+    const kv::klz::KlzDocument& document() const noexcept { return Document; }
+
 private:
+    void buildToolbar();
+    void buildObjectPanel();
+    void buildKindStrip();
+    void buildPlaceholder();
+    void buildPathLine();
+    void buildOverlays();
+    void buildPanes();
+
+    void Form_Load();
+    void Command1_Click();
+    void LoadDocument(const QString& path);
+    void List1_Click(int row);
+    void ClearEditorFields();
+    void UpdateKindButtons();
+    void ShowKindPane(kv::klz::PrimitiveKind kind);
+    void Command2_Click();
+    void Command11_Click();
+    void Command10_Click();
+    void Command3_Click();
+    void Text1_Change();
+
+    EditorPane* pane(kv::klz::PrimitiveKind kind) const { return panes_[kv::klz::kindIndex(kind)]; }
+    QPushButton* kindButton(kv::klz::PrimitiveKind kind) const { return kindButtons_[kv::klz::kindIndex(kind)]; }
+
     kvapp::Dialogs& dialogs_;
+    kv::klz::KlzDocument Document;
+    std::int32_t SearchIndex = 0;
+
+    QListWidget* List1 = nullptr;
+    kvapp::ListClick* List1Click = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* LabelP = nullptr;
+    QFrame* Frame0 = nullptr;
+    QFrame* Frame01 = nullptr;
+    QFrame* pro = nullptr;
+    QFrame* Frame2 = nullptr;
+    QLineEdit* Text8 = nullptr;
+    std::array<QLabel*, 7> countCaptions_{}; // Label3, Label01 … Label06
+    std::array<EditorPane*, 6> panes_{};       // by kind
+    std::array<QPushButton*, 6> kindButtons_{}; // by kind
 };
 
 } // namespace kolvex

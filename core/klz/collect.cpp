@@ -16,17 +16,12 @@ constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 // The scan reads whole records in blocks of about this many bytes.
 constexpr std::int64_t ScanBlockBytes = 128 * 1024;
 
-// The link's value from its own bytes.
-std::int32_t decodeLinkBytes(PrimitiveKind kind, const std::byte* link) noexcept
+// The link value from its own bytes.
+std::int32_t decodeLink(PrimitiveKind kind, const std::byte* field) noexcept
 {
     if (linkField(kind).width == 2)
-        return loadLE<std::int16_t>(link);
-    return loadLE<std::int32_t>(link);
-}
-
-std::int32_t decodeLink(PrimitiveKind kind, const std::byte* record) noexcept
-{
-    return decodeLinkBytes(kind, record + linkField(kind).offset);
+        return loadLE<std::int16_t>(field);
+    return loadLE<std::int32_t>(field);
 }
 
 // Whether any link of the kind can equal the index: a 16-bit link cannot hold every index.
@@ -36,6 +31,13 @@ bool linkCanHold(PrimitiveKind kind, std::int32_t objectIndex) noexcept
         return objectIndex >= std::numeric_limits<std::int16_t>::min() &&
                objectIndex <= std::numeric_limits<std::int16_t>::max();
     return true;
+}
+
+KlzError scanError(const FileError& error, PrimitiveKind kind)
+{
+    KlzError out = klzErrorFrom(error);
+    out.primitive = kind;
+    return out;
 }
 
 } // namespace
@@ -49,12 +51,9 @@ Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind 
     std::array<std::byte, 4> bytes{};
     auto read = file.readAt(static_cast<std::uint64_t>(offset),
                             std::span<std::byte>(bytes.data(), static_cast<std::size_t>(link.width)));
-    if (!read) {
-        KlzError error = klzErrorFrom(read.error());
-        error.primitive = kind;
-        return unexpected(error);
-    }
-    return decodeLinkBytes(kind, bytes.data());
+    if (!read)
+        return unexpected(scanError(read.error(), kind));
+    return decodeLink(kind, bytes.data());
 }
 
 Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocument& document, BinaryFile& file,
@@ -66,11 +65,8 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         return found;
 
     auto fileSize = file.size();
-    if (!fileSize) {
-        KlzError error = klzErrorFrom(fileSize.error());
-        error.primitive = kind;
-        return unexpected(error);
-    }
+    if (!fileSize)
+        return unexpected(scanError(fileSize.error(), kind));
     const std::int64_t size = static_cast<std::int64_t>(std::min<std::uint64_t>(*fileSize, Int64Max / 2));
     const std::int64_t recordBytes = recordSize(kind);
     const std::int64_t firstOffset = std::int64_t{sectionStart(document, kind)} - 1; // record 0
@@ -89,15 +85,12 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         const std::int64_t offset = firstOffset + recordBytes * j;
         auto got = file.readSomeAt(static_cast<std::uint64_t>(offset),
                                    std::span<std::byte>(block.data(), static_cast<std::size_t>(wanted * recordBytes)));
-        if (!got) {
-            KlzError error = klzErrorFrom(got.error());
-            error.primitive = kind;
-            return unexpected(error);
-        }
+        if (!got)
+            return unexpected(scanError(got.error(), kind));
         // The file may have shrunk since its size was taken: a cut record belongs to no object.
         const std::int64_t whole = static_cast<std::int64_t>(*got) / recordBytes;
         for (std::int64_t r = 0; r < whole; ++r)
-            if (decodeLink(kind, block.data() + r * recordBytes) == objectIndex)
+            if (decodeLink(kind, block.data() + r * recordBytes + linkField(kind).offset) == objectIndex)
                 found.push_back(static_cast<std::int32_t>(offset + recordBytes * r + 1));
         if (whole < wanted)
             break;

@@ -49,8 +49,8 @@ std::vector<std::size_t> offsetOrder(std::span<const FieldSpec> table)
 
 KlzError outside(const std::filesystem::path& path, std::int64_t recordPosition)
 {
-    // The record offset P - 1, held at the lowest value for the lowest position.
-    const std::int64_t offset = std::max(recordPosition, std::numeric_limits<std::int64_t>::min() + 1) - 1;
+    const std::int64_t offset =
+        recordPosition == std::numeric_limits<std::int64_t>::min() ? recordPosition : recordPosition - 1;
     return KlzError{KlzErrorKind::RecordOutsideFile, path, offset, std::nullopt, {}};
 }
 
@@ -64,7 +64,8 @@ Expected<BinaryFile, KlzError> openRecord(const std::filesystem::path& path, std
     auto size = opened->size();
     if (!size)
         return unexpected(klzErrorFrom(size.error()));
-    const auto fileSize = static_cast<std::int64_t>(std::min<std::uint64_t>(*size, std::numeric_limits<std::int64_t>::max() / 2));
+    constexpr std::uint64_t SizeLimit = std::numeric_limits<std::int64_t>::max() / 2; // no sum below overflows
+    const auto fileSize = static_cast<std::int64_t>(std::min<std::uint64_t>(*size, SizeLimit));
     if (recordPosition < 1 || recordPosition - 1 > fileSize)
         return unexpected(outside(path, recordPosition));
     for (const FieldSpec& field : table)

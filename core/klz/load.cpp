@@ -8,6 +8,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace kv::klz {
 
@@ -32,11 +33,12 @@ KlzError failure(KlzErrorKind kind, const std::filesystem::path& path, std::int6
     return KlzError{kind, path, offset, primitive, {}};
 }
 
-// Exact reads at 0-based offsets. A field whose position does not fit 32 bits is an overflow;
-// one that starts before the file or ends past its end is a failed read.
+// Exact reads at 0-based offsets, served from a window of the file read in one block, so that a
+// table of many small fields costs few system calls. A field whose position does not fit 32 bits
+// is an overflow; one that starts before the file or ends past its end is a failed read.
 class HeaderReader {
 public:
-    explicit HeaderReader(BinaryFile& file) : file_(file) {}
+    HeaderReader(BinaryFile& file, std::size_t windowBytes) : file_(file), windowBytes_(windowBytes) {}
 
     Expected<void, KlzError> bytesAt(std::int64_t offset, std::span<std::byte> out)
     {
@@ -44,9 +46,20 @@ public:
             return unexpected(failure(KlzErrorKind::PositionOverflow, file_.path(), offset));
         if (offset < 0)
             return unexpected(failure(KlzErrorKind::ReadFailed, file_.path(), offset));
-        auto read = file_.readAt(static_cast<std::uint64_t>(offset), out);
-        if (!read)
-            return unexpected(klzErrorFrom(read.error()));
+        const auto size = static_cast<std::int64_t>(out.size());
+        if (offset < windowOffset_ || offset + size > windowOffset_ + static_cast<std::int64_t>(window_.size())) {
+            window_.resize(windowBytes_);
+            auto got = file_.readSomeAt(static_cast<std::uint64_t>(offset), window_);
+            if (!got) {
+                window_.clear();
+                return unexpected(klzErrorFrom(got.error()));
+            }
+            window_.resize(*got);
+            windowOffset_ = offset;
+            if (static_cast<std::int64_t>(*got) < size)
+                return unexpected(failure(KlzErrorKind::ReadFailed, file_.path(), offset));
+        }
+        std::copy_n(window_.begin() + (offset - windowOffset_), out.size(), out.begin());
         return {};
     }
 
@@ -61,6 +74,9 @@ public:
 
 private:
     BinaryFile& file_;
+    std::size_t windowBytes_;
+    std::vector<std::byte> window_;
+    std::int64_t windowOffset_ = 0;
 };
 
 struct SectionStarts {
@@ -121,7 +137,11 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesyst
     auto fileSize = file.size();
     if (!fileSize)
         return unexpected(klzErrorFrom(fileSize.error()));
-    HeaderReader reader(file);
+    // The object table is read in order, in large blocks. The names keep a small window of their
+    // own: names that follow one another share it, and names scattered over the file cost no more
+    // than single reads.
+    HeaderReader reader(file, 64 * 1024);
+    HeaderReader nameReader(file, 4 * 1024);
 
     // Each value goes into the document as soon as it has been read.
     const auto readInto = [&](std::int32_t& member, std::int64_t offset) -> Expected<void, KlzError> {
@@ -176,7 +196,7 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesyst
         document.ObjectOffsets.push_back(objectOffset);
 
         std::array<std::byte, NameLength> raw{};
-        if (auto r = reader.bytesAt(std::int64_t{objectOffset} + 4, raw); !r)
+        if (auto r = nameReader.bytesAt(std::int64_t{objectOffset} + 4, raw); !r)
             return r;
         document.ObjectNames.push_back(decodeCp1251(raw));
         if (nameSink)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 
@@ -57,9 +58,9 @@ TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t val
 
 } // namespace
 
-Expected<std::vector<std::byte>, TextDbError> insertTextBytes(std::span<const std::byte> db,
-                                                              std::span<const std::byte> text)
+Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, std::span<const std::byte> text)
 {
+    const std::span<const std::byte> db(buffer);
     const std::uint64_t length = db.size();
     std::array<std::byte, 4> countBytes{};
     std::copy_n(db.begin(), std::min<std::size_t>(db.size(), countBytes.size()), countBytes.begin());
@@ -79,34 +80,40 @@ Expected<std::vector<std::byte>, TextDbError> insertTextBytes(std::span<const st
     if (t < indexEnd)
         return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
 
-    const auto at = TextDb::entryOffset(anchor->index);
-    const auto textStart = static_cast<std::uint64_t>(t);
-    const auto s = static_cast<std::uint64_t>(text.size());
-    std::vector<std::byte> out;
-    out.reserve(length + TextDb::EntrySize + s + 1);
-    // The header and entries 1 ... a - 1.
-    out.insert(out.end(), db.begin(), db.begin() + static_cast<std::ptrdiff_t>(at));
-    // The new entry.
-    std::array<std::byte, TextDb::EntrySize> entry{};
+    // New layout: B[0, 8a), the new entry, B[8a, T), S, B[T - 1, L). The pieces move right,
+    // the farthest first, so each is still intact when it is moved.
+    const auto at = static_cast<std::size_t>(TextDb::entryOffset(anchor->index));
+    const auto textStart = static_cast<std::size_t>(t);
+    const std::size_t s = text.size();
+    const auto oldLength = static_cast<std::size_t>(length);
+    buffer.resize(oldLength + TextDb::EntrySize + s + 1);
+    std::byte* out = buffer.data();
+    std::memmove(out + textStart + TextDb::EntrySize + s, out + textStart - 1, oldLength - (textStart - 1));
+    std::memmove(out + at + TextDb::EntrySize, out + at, textStart - at);
+    std::copy(text.begin(), text.end(), out + textStart + TextDb::EntrySize);
     TextDbEntry{plusWrapping(anchor->previousId, 1),
                 plusWrapping(anchor->textOffset, static_cast<std::uint32_t>(TextDb::EntrySize))}
-        .encode(entry);
-    out.insert(out.end(), entry.begin(), entry.end());
-    // The anchor, the entries after it and the texts before the anchor's.
-    out.insert(out.end(), db.begin() + static_cast<std::ptrdiff_t>(at),
-               db.begin() + static_cast<std::ptrdiff_t>(textStart));
-    // The new text; the byte before the anchor's text (its predecessor's zero) becomes its end.
-    out.insert(out.end(), text.begin(), text.end());
-    out.insert(out.end(), db.begin() + static_cast<std::ptrdiff_t>(textStart - 1), db.end());
+        .encode(std::span<std::byte, TextDb::EntrySize>(out + at, TextDb::EntrySize));
 
     const auto newCount = static_cast<std::uint64_t>(entryCount) + 1;
     for (std::uint64_t j = 1; j < anchor->index; ++j)
-        raiseInt32At(out, TextDb::entryOffset(j) + TextDb::TextOffsetField, static_cast<std::uint32_t>(TextDb::EntrySize));
+        raiseInt32At(buffer, TextDb::entryOffset(j) + TextDb::TextOffsetField, static_cast<std::uint32_t>(TextDb::EntrySize));
     for (std::uint64_t j = anchor->index + 1; j <= newCount; ++j)
-        raiseInt32At(out, TextDb::entryOffset(j) + TextDb::TextOffsetField,
+        raiseInt32At(buffer, TextDb::entryOffset(j) + TextDb::TextOffsetField,
                      static_cast<std::uint32_t>(TextDb::EntrySize + s + 1));
-    storeLE<std::uint32_t>(out.data() + TextDb::EntryCountOffset, static_cast<std::uint32_t>(newCount));
-    return out;
+    storeLE<std::uint32_t>(out + TextDb::EntryCountOffset, static_cast<std::uint32_t>(newCount));
+    return {};
+}
+
+Expected<std::vector<std::byte>, TextDbError> insertTextBytes(std::span<const std::byte> database,
+                                                              std::span<const std::byte> text)
+{
+    std::vector<std::byte> buffer;
+    buffer.reserve(database.size() + TextDb::EntrySize + text.size() + 1);
+    buffer.assign(database.begin(), database.end());
+    if (auto inserted = insertTextInPlace(buffer, text); !inserted)
+        return unexpected(std::move(inserted.error()));
+    return buffer;
 }
 
 Expected<InsertOutcome, TextDbError> insertMissionText(const std::filesystem::path& path, std::u16string_view text,
@@ -124,19 +131,22 @@ Expected<InsertOutcome, TextDbError> insertMissionText(const std::filesystem::pa
     auto size = file->size();
     if (!size)
         return unexpected(fileError(TextDbErrorKind::ReadFailed, size.error()));
-    std::vector<std::byte> database(static_cast<std::size_t>(*size));
+    const auto encoded = encodeCp1251(text);
+    // One buffer holds the old file and then the new one.
+    std::vector<std::byte> database;
+    database.reserve(static_cast<std::size_t>(*size) + TextDb::EntrySize + encoded.size() + 1);
+    database.resize(static_cast<std::size_t>(*size));
     if (auto read = file->readAt(0, database); !read)
         return unexpected(fileError(TextDbErrorKind::ReadFailed, read.error()));
     if (auto closed = file->close(); !closed)
         return unexpected(fileError(TextDbErrorKind::ReadFailed, closed.error()));
 
-    auto updated = insertTextBytes(database, encodeCp1251(text));
-    if (!updated) {
-        auto refused = std::move(updated.error());
+    if (auto inserted = insertTextInPlace(database, encoded); !inserted) {
+        auto refused = std::move(inserted.error());
         refused.path = path;
         return unexpected(std::move(refused));
     }
-    if (auto committed = commit(path, *updated); !committed)
+    if (auto committed = commit(path, database); !committed)
         return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
     return InsertOutcome::Inserted;
 }

@@ -67,8 +67,12 @@ TEST(LoadDocument, SectionStartsFollowTheCountsInSectionOrder)
     EXPECT_EQ(d.CylinderCount, 4);
     EXPECT_EQ(d.PlaneCount, 2);
     EXPECT_EQ(d.SphereCount, 5);
-    for (PrimitiveKind kind : AllKinds)
+    for (PrimitiveKind kind : AllKinds) {
         EXPECT_EQ(sectionStart(d, kind), position(b, kind));
+        EXPECT_TRUE(positions(d, kind).empty());
+        EXPECT_GE(positions(d, kind).capacity(), static_cast<std::size_t>(recordCount(d, kind)))
+            << "room for every record the file holds";
+    }
 }
 
 TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
@@ -134,6 +138,36 @@ TEST(LoadDocument, NamesAreThirtyCharactersHandedInTableOrder)
     EXPECT_EQ(objectListText(d.ObjectNames[2]), u"Привет мир");
     EXPECT_EQ(objectListText(d.ObjectNames[3]), u"pad   ") << "nothing is trimmed";
     EXPECT_EQ(d.ObjectOffsets[1], d.ObjectOffsets[0] + 34);
+}
+
+TEST(LoadDocument, LargeTablesLoadWholeWhereverTheNamesLie)
+{
+    // A table larger than any read block, its names in file order and in reverse file order.
+    constexpr int N = 20000;
+    KlzBuilder b;
+    std::vector<std::string> names;
+    for (int i = 0; i < N; ++i) {
+        names.push_back("object " + std::to_string(i));
+        b.object(names.back());
+    }
+    const kvtest::Bytes original = b.build();
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        kvtest::ByteBuilder f;
+        f.raw(0, original);
+        const auto entry = [&](int i) { return 24 + 4 * static_cast<std::size_t>(reversed ? N - 1 - i : i); };
+        for (int i = 0; i < N; ++i)
+            f.raw(24 + 4 * static_cast<std::size_t>(i), std::span(original).subspan(entry(i), 4));
+        auto loaded = load(f.bytes());
+        ASSERT_TRUE(loaded.result);
+        ASSERT_EQ(loaded.handed.size(), static_cast<std::size_t>(N));
+        for (int i = 0; i < N; ++i) {
+            const std::string& expected = names[static_cast<std::size_t>(reversed ? N - 1 - i : i)];
+            std::u16string whole(expected.begin(), expected.end());
+            whole.resize(30, u'\0');
+            ASSERT_EQ(loaded.handed[static_cast<std::size_t>(i)], whole) << i;
+        }
+    }
 }
 
 TEST(LoadDocument, EmptyObjectTableLoads)

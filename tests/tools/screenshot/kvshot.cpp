@@ -1,10 +1,12 @@
 // kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
 // through its controls (found by objectName; open dialogs answered through the dialog seam) and
-// saves the window's image. A step whose control is missing is reported and skipped, so the
-// picture shows whatever the window has.
+// saves the window's image. A step whose control is missing or unusable is reported and skipped,
+// and so is any message the window shows; the image is still written, but the exit status is 1,
+// since the picture then does not show what it should.
 #include "kolvex/main_window.h"
 #include "norvane/main_window.h"
 #include "rovint/main_window.h"
+#include "rovint/startup.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>
@@ -21,9 +23,15 @@
 namespace {
 
 struct Step {
-    enum Kind { Click, Trigger, SelectRow } kind;
+    enum Kind {
+        Click,        // click the button `control`
+        Trigger,      // trigger the action `control`
+        SelectRow,    // select row `row` of the list `control`
+        SelectOwner,  // select the first row from `row` on of the list `control` that enables `button`
+    } kind;
     const char* control;
     int row = 0;
+    const char* button = nullptr;
 };
 
 struct Tool {
@@ -32,22 +40,36 @@ struct Tool {
     std::vector<Step> steps;
 };
 
+// Rotated boxes have the most fields of the six kinds, so their pane shows the most. Opening a
+// text database selects its last mission and scrolls there; selecting the first one scrolls back.
 const Tool kTools[] = {
-    // Object 7 of the sample tree owns rotated boxes: its pane shows the most fields.
     {"kolvex", "tree.klz",
-     {{Step::Click, "Command1"}, {Step::SelectRow, "List1", 7}, {Step::Click, "Command5"},
+     {{Step::Click, "Command1"}, {Step::SelectOwner, "List1", 3, "Command5"}, {Step::Click, "Command5"},
       {Step::SelectRow, "List4", 0}}},
     {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
-    {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}}},
+    {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
 };
 
-std::unique_ptr<QWidget> makeWindow(const QString& tool, kvapp::Dialogs& dialogs)
+// The tool's window on the samples in sampleDir; null (the reason shown through dialogs) when it
+// cannot start. rovint reads the car index of the directory it is given, which is sampleDir.
+std::unique_ptr<QWidget> makeWindow(const QString& tool, const QString& sampleDir, kvapp::Dialogs& dialogs)
 {
     if (tool == "kolvex")
         return std::make_unique<kolvex::MainWindow>(dialogs);
     if (tool == "rovint")
-        return std::make_unique<rovint::MainWindow>(dialogs);
+        return rovint::startRovint(sampleDir, dialogs);
     return std::make_unique<norvane::MainWindow>(dialogs);
+}
+
+bool selectOwner(QListWidget& list, const QAbstractButton& button, int from)
+{
+    for (int row = from; row < list.count(); ++row) {
+        list.setCurrentRow(row);
+        QApplication::processEvents();
+        if (button.isEnabled())
+            return true;
+    }
+    return false;
 }
 
 bool run(QWidget& window, const Step& step)
@@ -71,8 +93,22 @@ bool run(QWidget& window, const Step& step)
             return true;
         }
         return false;
+    case Step::SelectOwner: {
+        auto* list = window.findChild<QListWidget*>(step.control);
+        auto* button = window.findChild<QAbstractButton*>(step.button);
+        return list && button && selectOwner(*list, *button, step.row);
+    }
     }
     return false;
+}
+
+// Reports each message box the window showed; true when there was none.
+bool reportMessages(const Tool& tool, const kvtest::ScriptedDialogs& dialogs)
+{
+    for (const auto& m : dialogs.messages)
+        std::fprintf(stderr, "kvshot: %s showed the message \"%s\" \"%s\"\n", tool.name, qPrintable(m.title),
+                     qPrintable(m.text));
+    return dialogs.messages.empty();
 }
 
 } // namespace
@@ -96,23 +132,31 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(toolName);
     QApplication::setStyle("Fusion");
 
+    const QDir samples(QString::fromLocal8Bit(argv[2]));
     kvtest::ScriptedDialogs dialogs;
     if (tool->sampleFile)
-        dialogs.answerOpen(QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(tool->sampleFile));
-    const auto window = makeWindow(toolName, dialogs);
+        dialogs.answerOpen(samples.absoluteFilePath(tool->sampleFile));
+    const auto window = makeWindow(toolName, samples.absolutePath(), dialogs);
+    if (!window) {
+        reportMessages(*tool, dialogs);
+        std::fprintf(stderr, "kvshot: %s did not start\n", tool->name);
+        return 1;
+    }
     window->show();
     QApplication::processEvents();
+    bool complete = true;
     for (const Step& step : tool->steps) {
-        if (!run(*window, step))
+        if (!run(*window, step)) {
             std::fprintf(stderr, "kvshot: %s: step on %s skipped (no such usable control)\n", tool->name, step.control);
+            complete = false;
+        }
         QApplication::processEvents();
     }
-    for (const auto& m : dialogs.messages)
-        std::fprintf(stderr, "kvshot: %s showed the message \"%s\"\n", tool->name, qPrintable(m.text));
+    complete = reportMessages(*tool, dialogs) && complete;
 
     if (!window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
         return 1;
     }
-    return 0;
+    return complete ? 0 : 1;
 }

@@ -1,0 +1,184 @@
+#include "editor_pane.h"
+
+#include "common/dialogs.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "common/style.h"
+#include "field_input.h"
+#include "field_label.h"
+#include "messages.h"
+#include "text/int_text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+
+namespace kolvex {
+namespace {
+
+constexpr int RowTop = 720;
+constexpr int RowStep = 240;
+constexpr int LabelLeft = 60;
+constexpr int LabelGap = 30;
+constexpr int BoxLeft = 2280;
+constexpr int BoxWidth = 2055;
+constexpr int BoxHeight = 285;
+
+const QColor TitleColour(128, 0, 0);
+const QColor ListColour(242, 242, 255);
+
+QString indexedName(const char* array, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index); }
+
+} // namespace
+
+EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent)
+    : QFrame(parent), descriptor_(descriptor), table_(kv::klz::fieldTable(descriptor.kind)), context_(context)
+{
+    setObjectName(QLatin1String(descriptor.frameName));
+    setGeometry(kvapp::twipsRect(3720, 1080, 6975, 5895));
+
+    auto* title = new QLabel(QString::fromUtf16(descriptor.title), this);
+    title->setObjectName(indexedName("Label9", descriptor.titleIndex));
+    title->setGeometry(kvapp::twipsRect(0, 240, 6975, 375));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(kvapp::windowFont(13.5));
+    kvapp::setTextColour(title, TitleColour);
+
+    buildRows();
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QLatin1String(descriptor.listName));
+    list_->setGeometry(kvapp::twipsRect(4560, 720, 2115, 3960));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setUniformItemSizes(true);
+    kvapp::setBackground(list_, ListColour);
+    new kvapp::ListClick(list_, [this](int) { ShowSelectedRecord(); });
+
+    // The zero button stands above the save button in every pane, whichever has the lower number.
+    auto* zero = new QPushButton(QStringLiteral("Все значения = 0"), this);
+    zero->setObjectName(QLatin1String(descriptor.zeroButtonName));
+    zero->setGeometry(kvapp::twipsRect(4560, 4800, 2175, 375));
+    connect(zero, &QPushButton::clicked, this, &EditorPane::ZeroEditorFields);
+
+    auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
+    save->setObjectName(QLatin1String(descriptor.saveButtonName));
+    save->setGeometry(kvapp::twipsRect(4560, 5280, 2175, 375));
+    connect(save, &QPushButton::clicked, this, &EditorPane::SaveSelectedRecord);
+}
+
+void EditorPane::buildRows()
+{
+    for (const kv::klz::FieldSpec& field : table_) {
+        const int row = field.textBoxIndex;
+        const int top = RowTop + RowStep * row;
+        const QString caption = kvapp::toQString(field.label);
+
+        auto* label = new FieldLabel(caption, this);
+        label->setObjectName(QStringLiteral("Label%1").arg(descriptor_.labelNumbers[static_cast<std::size_t>(row)]));
+        label->setGeometry(kvapp::twipsRect(LabelLeft, top, BoxLeft - LabelGap - LabelLeft, BoxHeight));
+        // A lone "?" stands right beside its box.
+        label->setAlignment(Qt::AlignVCenter | (caption == QStringLiteral("?") ? Qt::AlignRight : Qt::AlignLeft));
+
+        auto* box = new QLineEdit(this);
+        box->setObjectName(indexedName(descriptor_.boxArrayName, row));
+        box->setGeometry(kvapp::twipsRect(BoxLeft, top, BoxWidth, BoxHeight));
+        label->setBuddy(box);
+
+        labels_.push_back(label);
+        boxes_.push_back(box);
+    }
+    shown_.assign(boxes_.size(), std::nullopt);
+}
+
+void EditorPane::fillList(std::size_t count)
+{
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(count));
+    for (std::size_t k = 1; k <= count; ++k)
+        items.push_back(QStringLiteral("Клиппинг № ") + kvapp::toQString(kv::intToText(static_cast<std::int64_t>(k))));
+    list_->addItems(items);
+}
+
+void EditorPane::clearList() { list_->clear(); }
+
+void EditorPane::clearFields()
+{
+    for (QLineEdit* box : boxes_)
+        box->clear();
+    shown_.assign(boxes_.size(), std::nullopt);
+}
+
+int EditorPane::selectedIndex() const { return list_->currentRow(); }
+
+std::optional<std::int32_t> EditorPane::selectedPosition() const
+{
+    const int row = selectedIndex();
+    const std::vector<std::int32_t>& positions = kv::klz::positions(context_.document, descriptor_.kind);
+    if (row < 0 || static_cast<std::size_t>(row) >= positions.size())
+        return std::nullopt;
+    return positions[static_cast<std::size_t>(row)];
+}
+
+void EditorPane::ShowSelectedRecord()
+{
+    const std::optional<std::int32_t> position = selectedPosition();
+    if (!position)
+        return;
+    auto values = kv::klz::readFields(context_.document.Path, *position, table_);
+    if (!values) {
+        const Report report = fileErrorReport(FileAction::Show, values.error());
+        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        return;
+    }
+    context_.recordOffsetBox->setText(kvapp::toQString(kv::intToText(static_cast<std::int64_t>(*position) - 1)));
+    const char16_t separator = kvapp::localeDecimalSeparator();
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const kv::FieldValue value = (*values)[i];
+        const QString text = kvapp::toQString(kv::toFieldText(value, table_[i].type, separator));
+        boxes_[i]->setText(text);
+        shown_[i] = ShownField{value, text};
+    }
+}
+
+void EditorPane::SaveSelectedRecord()
+{
+    const std::optional<std::int32_t> position = selectedPosition();
+    if (!position)
+        return;
+    const char16_t separator = kvapp::localeDecimalSeparator();
+    std::vector<kv::FieldValue> values;
+    values.reserve(boxes_.size());
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const QString text = boxes_[i]->text();
+        if (shown_[i] && shown_[i]->text == text) {
+            values.push_back(shown_[i]->value);
+            continue;
+        }
+        auto value = fieldValueFromText(kvapp::toU16(text), table_[i].type, descriptor_.parse, separator);
+        if (!value) {
+            const Report report = refusalReport(labels_[i]->text(), text, value.error(), separator);
+            context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Exclamation);
+            boxes_[i]->setFocus(Qt::OtherFocusReason);
+            boxes_[i]->selectAll();
+            return;
+        }
+        values.push_back(*value);
+    }
+    auto written = kv::klz::writeFields(context_.document.Path, *position, table_, values);
+    if (!written) {
+        const Report report = fileErrorReport(FileAction::Save, written.error());
+        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+    }
+}
+
+void EditorPane::ZeroEditorFields()
+{
+    for (QLineEdit* box : boxes_)
+        box->setText(QStringLiteral("0"));
+    // Zeros are typed values: a save writes them as zeros, whatever the show had put there.
+    shown_.assign(boxes_.size(), std::nullopt);
+}
+
+} // namespace kolvex

@@ -1,0 +1,69 @@
+#pragma once
+// One record editor pane, built from its kind's field table and descriptor: a list of the
+// selected object's records, a column of labelled text boxes, and the zero and save buttons.
+// The boxes are the only copy of a record's values; show and save go to the file by its path.
+#include "klz/document.h"
+#include "klz/fields.h"
+#include "pane_descriptor.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace kvapp {
+class Dialogs;
+}
+
+namespace kolvex {
+
+struct PaneContext {
+    const kv::klz::KlzDocument& document;
+    kvapp::Dialogs& dialogs;
+    QLineEdit* recordOffsetBox; // Text8: P - 1 of the record last shown in any pane
+};
+
+class EditorPane : public QFrame {
+    Q_OBJECT
+public:
+    EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent);
+
+    QListWidget* list() const noexcept { return list_; }
+
+    // Lists one item "Клиппинг № k" per entry of the kind's position list.
+    void fillList(std::size_t count);
+    void clearList();
+    // Empties every box and forgets what the last show put there.
+    void clearFields();
+
+    void ShowSelectedRecord();
+    void SaveSelectedRecord();
+    void ZeroEditorFields();
+
+private:
+    // What a show wrote into a box: the stored value and its text. A box still holding exactly
+    // that text saves the stored value itself, so an unedited field keeps its bytes.
+    struct ShownField {
+        kv::FieldValue value;
+        QString text;
+    };
+
+    int selectedIndex() const;
+    std::optional<std::int32_t> selectedPosition() const;
+    void buildRows();
+
+    const PaneDescriptor& descriptor_;
+    std::span<const kv::klz::FieldSpec> table_;
+    PaneContext context_;
+    QListWidget* list_ = nullptr;
+    std::vector<QLabel*> labels_;
+    std::vector<QLineEdit*> boxes_;
+    std::vector<std::optional<ShownField>> shown_;
+};
+
+} // namespace kolvex

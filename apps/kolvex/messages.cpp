@@ -1,0 +1,90 @@
+#include "messages.h"
+
+#include "common/qt_text.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kolvex {
+namespace {
+
+QString actionText(FileAction action)
+{
+    switch (action) {
+    case FileAction::Select: return QStringLiteral("Не удалось найти примитивы объекта в файле");
+    case FileAction::Show: return QStringLiteral("Не удалось прочитать запись из файла");
+    case FileAction::Save: return QStringLiteral("Не удалось записать запись в файл");
+    }
+    return {};
+}
+
+QString systemReason(const kv::klz::KlzError& error)
+{
+    const std::error_code& code = error.system;
+    std::error_code ignored;
+    const bool missing = code == std::errc::no_such_file_or_directory ||
+                         (error.kind == kv::klz::KlzErrorKind::OpenFailed && !std::filesystem::exists(error.path, ignored));
+    if (missing)
+        return QStringLiteral("Файл не найден: он удалён или перемещён после загрузки.");
+    if (!code)
+        return {};
+    if (code == std::errc::permission_denied || code == std::errc::read_only_file_system)
+        return QStringLiteral("Нет доступа к файлу (%1).").arg(QString::fromLocal8Bit(code.message()));
+    return QStringLiteral("Причина: %1.").arg(QString::fromLocal8Bit(code.message()));
+}
+
+QString failureText(const kv::klz::KlzError& error)
+{
+    using kv::klz::KlzErrorKind;
+    const QString at = QString::number(error.offset);
+    switch (error.kind) {
+    case KlzErrorKind::OpenFailed: return QStringLiteral("Файл не открывается.");
+    case KlzErrorKind::ReadFailed:
+        return error.offset >= 0 ? QStringLiteral("Ошибка чтения по смещению %1.").arg(at)
+                                 : QStringLiteral("Ошибка чтения.");
+    case KlzErrorKind::WriteFailed:
+        return error.offset >= 0 ? QStringLiteral("Ошибка записи по смещению %1.").arg(at)
+                                 : QStringLiteral("Ошибка записи.");
+    case KlzErrorKind::RecordOutsideFile:
+        return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки.")
+            .arg(at);
+    case KlzErrorKind::PositionOverflow:
+    case KlzErrorKind::NegativeObjectCount:
+    case KlzErrorKind::BadKindCount: return QStringLiteral("Заголовок файла повреждён.");
+    }
+    return {};
+}
+
+} // namespace
+
+Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
+                     char16_t decimalSeparator)
+{
+    const QString field = label.trimmed();
+    QString reason;
+    switch (error.refusal) {
+    case kv::FieldTextRefusal::Empty: reason = QStringLiteral("поле пустое, введите число"); break;
+    case kv::FieldTextRefusal::NotANumber: reason = QStringLiteral("это не число"); break;
+    case kv::FieldTextRefusal::OutOfRange:
+        reason = QStringLiteral("число вне допустимого диапазона %1")
+                     .arg(kvapp::toQString(kv::fieldRangeText(error.type, decimalSeparator)));
+        break;
+    }
+    return {QStringLiteral("Значения не сохранены"),
+            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.\n\nЗапись в файле не изменена.")
+                .arg(field, text, reason)};
+}
+
+Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
+{
+    QString text = actionText(action) + QStringLiteral(":\n") + kvapp::toQString(error.path.u16string()) +
+                   QStringLiteral("\n\n") + failureText(error);
+    const QString reason = systemReason(error);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + reason;
+    if (action == FileAction::Save && error.kind == kv::klz::KlzErrorKind::RecordOutsideFile)
+        text += QStringLiteral("\nНичего не записано.");
+    return {QStringLiteral("Ошибка файла"), text};
+}
+
+} // namespace kolvex

@@ -1,0 +1,24 @@
+#pragma once
+// The window's own reports: refused texts and failed file access, in Russian.
+#include "klz/klz_error.h"
+#include "text/field_text.h"
+
+#include <QString>
+
+namespace kolvex {
+
+enum class FileAction { Select, Show, Save };
+
+struct Report {
+    QString title;
+    QString text;
+};
+
+// A text box whose text cannot be saved: names the row's label, the text and the reason.
+Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
+                     char16_t decimalSeparator);
+
+// A file that could not be opened, read or written: names the path and the system's reason.
+Report fileErrorReport(FileAction action, const kv::klz::KlzError& error);
+
+} // namespace kolvex
