@@ -369,6 +369,45 @@ TEST_F(HostileTree, DirectoryOrNothingInPlaceOfTheFile)
     }
 }
 
+TEST_F(HostileTree, ObjectOffsetsAtAndPastTheEnd)
+{
+    // Object 1's table entry at offset 28; its 30-byte name lies at the offset + 4.
+    struct Case {
+        std::string name;
+        std::int32_t offset;
+        std::optional<KlzErrorKind> error; // none: the tree loads
+        std::int64_t errorOffset = -1;
+    };
+    const auto length = static_cast<std::int32_t>(intact.size());
+    const std::vector<Case> cases = {
+        {"name ending at the last byte", length - 34, std::nullopt},
+        {"name one byte past the end", length - 33, KlzErrorKind::ReadFailed, length - 29},
+        {"name starting at the end", length - 4, KlzErrorKind::ReadFailed, length},
+        {"most negative offset", Int32Min, KlzErrorKind::ReadFailed, std::int64_t{Int32Min} + 4},
+        {"name far past the end", static_cast<std::int32_t>(Int32Max - 34), KlzErrorKind::ReadFailed, Int32Max - 30},
+        {"name position past 32 bits", static_cast<std::int32_t>(Int32Max - 3), KlzErrorKind::PositionOverflow,
+         Int32Max + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::ByteBuilder patched;
+        patched.raw(0, intact).i32(28, c.offset);
+        KlzDocument loaded;
+        std::vector<std::u16string> handed;
+        onFile(patched.bytes(), [&] {
+            auto result = loadDocument(loaded, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+            ASSERT_EQ(result.has_value(), !c.error);
+            if (c.error) {
+                EXPECT_EQ(result.error().kind, *c.error);
+                EXPECT_EQ(result.error().offset, c.errorOffset);
+            }
+        });
+        ASSERT_EQ(handed.size(), c.error ? 1u : 2u) << "the first name is handed before the failure";
+        EXPECT_EQ(objectListText(handed[0]), u"first");
+        EXPECT_EQ(loaded.ObjectOffsets.size(), 2u);
+    }
+}
+
 struct CountCase {
     std::string name;
     PrimitiveKind kind;
