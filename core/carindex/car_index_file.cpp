@@ -1,6 +1,7 @@
 #include "carindex/car_index_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,21 @@ Expected<CarIndexRecord, FileError> readRecord(BinaryFile& file, std::int32_t n)
     if (!got)
         return unexpected(got.error());
     return recordFromBytes(bytes);
+}
+
+// The file stays open for the whole run. Once its name leads to no file (removed, or a directory
+// put in its place), a write would still succeed, into a file that no one can open again.
+std::optional<FileError> nameNoLongerLeadsToAFile(const CarIndex& index, std::uint64_t offset)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::status(index.File.path(), ec).type();
+    if (type == std::filesystem::file_type::regular)
+        return std::nullopt;
+    if (type == std::filesystem::file_type::directory)
+        ec = std::make_error_code(std::errc::is_a_directory);
+    else if (!ec)
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return FileError{FileErrorKind::WriteFailed, index.File.path(), static_cast<std::int64_t>(offset), ec};
 }
 
 } // namespace
@@ -58,6 +74,8 @@ Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, c
     if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::WriteFailed));
     const auto offset = carRecordOffset(n);
+    if (auto gone = nameNoLongerLeadsToAFile(index, offset))
+        return unexpected(*gone);
     auto size = index.File.size();
     if (!size)
         return unexpected(size.error());

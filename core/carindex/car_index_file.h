@@ -31,7 +31,9 @@ Expected<CarIndexRecord, FileError> readCarIndexRecord(CarIndex& index, std::int
 
 // Writes record n, 1 <= n <= CarRecordCount, in place: its 168 bytes and nothing else, then
 // flushes. A file that ends before the record is lengthened to the record's end, the gap filled
-// with zeros. On failure nothing of the write stays buffered to be written later.
+// with zeros. On failure nothing of the write stays buffered to be written later. A write is
+// refused, writing nothing, once the file's name leads to no file any more (removed, or a
+// directory in its place).
 Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, const CarIndexRecord& record);
 
 } // namespace kv::carindex

@@ -1,5 +1,6 @@
 #include "text/leading_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -87,6 +88,8 @@ double parseLeadingNumber(std::u16string_view text)
                 ++first;
             if (std::from_chars(first, ascii.data() + ascii.size(), exponent).ec != std::errc{})
                 exponent = (ascii[ePos + 1] == '-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+            // Past the int range every exponent decides alike; held there, the sum below cannot overflow.
+            exponent = std::clamp<long long>(exponent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         }
         const auto mantissaEnd = ePos == std::string::npos ? ascii.size() : ePos;
         const auto pointAt = point == std::string::npos ? mantissaEnd : point;

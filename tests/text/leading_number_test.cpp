@@ -56,4 +56,7 @@ TEST(LeadingNumber, HugeMagnitudesGiveInfinitiesOfTheirSign)
     EXPECT_EQ(kv::parseLeadingNumber(u"-1e400"), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(kv::parseLeadingNumber(u"-0.001e99999999999999999999"), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::signbit(kv::parseLeadingNumber(u"-1e-400")));
+    // Exponents at the limits of a 64-bit integer still decide by their sign alone.
+    EXPECT_EQ(kv::parseLeadingNumber(u"46E9223372036854775807"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(kv::parseLeadingNumber(u"0.0005e-9223372036854775808"), 0.0);
 }

@@ -1,0 +1,155 @@
+// A text insertion killed at a random moment leaves the database exactly as it was or exactly as
+// the insertion makes it, never a mix. The insertion runs in a helper process (the mission tool's
+// atomic commit, QSaveFile) that is killed with SIGKILL from microseconds to milliseconds after it
+// starts; after every kill the database is compared with both byte images.
+#include "textdb_fixture.h"
+
+#include "text/cp1251.h"
+#include "textdb/insert_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using kvtest::Bytes;
+
+namespace {
+
+constexpr int Runs = 200;
+const std::string Text = "Inserted by a process that may be killed";
+const std::string DatabaseName = "textdb_en.def";
+
+// About 1 MB: 2999 missions, the end marker and 1000 entries after it.
+Bytes database()
+{
+    std::vector<kvtest::DbEntry> entries;
+    for (int d = 0; d < 4000; ++d) {
+        const int id = d < 2999 ? 5000 + d : d == 2999 ? 6000 : 6001 + d;
+        entries.push_back({id, "Mission text " + std::to_string(d) + std::string(240, static_cast<char>('a' + d % 26))});
+    }
+    return kvtest::buildDb(entries);
+}
+
+struct HelperRun {
+    bool killed = false;   // the signal ended the helper, not its own exit
+    int exitCode = -1;
+};
+
+// Starts the helper on path, waits for its start byte, sleeps delay, kills it and reaps it.
+HelperRun killAfter(const fs::path& path, std::chrono::microseconds delay, bool kill)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        close(ready[0]);
+        close(ready[1]);
+        execl(KILL_INSERT_HELPER, KILL_INSERT_HELPER, path.c_str(), Text.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (started && kill) {
+        const auto until = std::chrono::steady_clock::now() + delay;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    HelperRun run;
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> othersIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != DatabaseName)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
+{
+    const Bytes before = database();
+    const auto expected = kv::textdb::insertTextBytes(before, kv::encodeCp1251(std::u16string(Text.begin(), Text.end())));
+    ASSERT_TRUE(expected);
+    const Bytes& after = *expected;
+
+    kvtest::TempDir dir;
+    const fs::path path = dir.file(DatabaseName);
+
+    // Runs to their end, timed from the start byte, set the range of the delays: the shortest
+    // of a few, so that most kills land before the end.
+    std::chrono::microseconds span = std::chrono::microseconds::max();
+    for (int i = 0; i < 5; ++i) {
+        kvtest::writeFile(path, before);
+        const auto t0 = std::chrono::steady_clock::now();
+        const HelperRun whole = killAfter(path, {}, false);
+        span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+        ASSERT_FALSE(whole.killed);
+        ASSERT_EQ(whole.exitCode, 0);
+        ASSERT_EQ(kvtest::readFile(path), after);
+        ASSERT_TRUE(othersIn(dir.path()).empty());
+    }
+
+    // Delays from 0 to a little past the whole insertion, at least a few milliseconds.
+    const auto longest = std::max<std::chrono::microseconds::rep>(span.count() * 5 / 4, 3000);
+    std::mt19937 random(20261223);
+    std::uniform_int_distribution<std::chrono::microseconds::rep> delays(0, longest);
+    int killed = 0, old = 0, replaced = 0;
+    for (int i = 0; i < Runs; ++i) {
+        kvtest::writeFile(path, before);
+        const HelperRun run = killAfter(path, std::chrono::microseconds(delays(random)), true);
+        const Bytes now = kvtest::readFile(path);
+        ASSERT_TRUE(now == before || now == after) << "run " << i << ": the database is neither image, "
+                                                   << now.size() << " bytes";
+        if (!run.killed) {
+            ASSERT_EQ(run.exitCode, 0) << "run " << i;
+            ASSERT_EQ(now, after) << "run " << i;
+        }
+        killed += run.killed;
+        old += now == before;
+        replaced += now == after;
+    }
+
+    // What killed commits leave beside the database: only QSaveFile's temporary files
+    // ("textdb_en.def." and a random suffix), never anything else.
+    const auto leftovers = othersIn(dir.path());
+    for (const auto& name : leftovers)
+        EXPECT_EQ(name.rfind(DatabaseName + ".", 0), 0u) << name;
+    std::cout << "kill test: " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
+              << span.count() << " us); " << killed << " killed before the end; database old " << old
+              << " times, new " << replaced << " times, never mixed; " << leftovers.size()
+              << " temporary files left beside it\n";
+    RecordProperty("killed", killed);
+    RecordProperty("left_old", old);
+    RecordProperty("left_new", replaced);
+    RecordProperty("temporary_files_left", static_cast<int>(leftovers.size()));
+    // The runs reached both sides of the commit.
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(old, 0);
+    EXPECT_GT(replaced, 0);
+}

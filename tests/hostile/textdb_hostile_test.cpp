@@ -1,0 +1,136 @@
+// A text database cut at every structural boundary (inside the header, inside each index entry,
+// inside a text), against the mission scan (from the file and from memory) and the insertion.
+#include "textdb/insert_text.h"
+#include "textdb/mission_scan.h"
+#include "textdb_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kv::textdb::Mission;
+using kv::textdb::TextDbErrorKind;
+using kvtest::Bytes;
+
+// entryCount 5 at 0, the spare field at 4, the index at 8 … 47 and the texts "head" at 48,
+// "alpha" at 53, "beta" at 59, "end" at 64 and "tail" at 68, each with its zero; 73 bytes.
+const std::vector<kvtest::DbEntry> Entries = {
+    {100, "head"}, {5000, "alpha"}, {5001, "beta"}, {6000, "end"}, {6001, "tail"}};
+
+struct Cut {
+    const char* name;
+    std::size_t length;
+    std::vector<Mission> missions;        // the scan never fails on these: missing bytes are zeros
+    std::optional<TextDbErrorKind> refusal; // none: the insertion goes through
+};
+
+// The first bytes of the file as a mission text: the 5 of entryCount, then zeros.
+const std::u16string HeaderText = u"\u0005";
+
+const std::vector<Cut>& cuts()
+{
+    using K = TextDbErrorKind;
+    static const std::vector<Cut> all = {
+        {"empty file", 0, {}, K::IndexOutsideFile},
+        {"inside entryCount", 3, {}, K::IndexOutsideFile},
+        {"inside the spare field", 6, {}, K::IndexOutsideFile},
+        {"header only", 8, {}, K::IndexOutsideFile},
+        {"inside entry 1's id", 10, {}, K::IndexOutsideFile},
+        // A missing textOffset reads as 0: the text is read from the header.
+        {"entry 2's id without its textOffset", 20, {{5000, HeaderText}}, K::IndexOutsideFile},
+        {"inside entry 3's textOffset", 30, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile},
+        {"the end marker's id without its textOffset", 36, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile},
+        {"inside the last entry", 44, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile},
+        {"the index whole, no texts", 48, {{5000, u""}, {5001, u""}}, K::TextOffsetOutsideFile},
+        {"inside the first text", 50, {{5000, u""}, {5001, u""}}, K::TextOffsetOutsideFile},
+        {"inside a mission text", 56, {{5000, u"alp"}, {5001, u""}}, K::TextOffsetOutsideFile},
+        {"a mission text without its terminator", 58, {{5000, u"alpha"}, {5001, u""}}, K::TextOffsetOutsideFile},
+        {"inside the last mission text", 62, {{5000, u"alpha"}, {5001, u"bet"}}, K::TextOffsetOutsideFile},
+        {"right before the end marker's text", 64, {{5000, u"alpha"}, {5001, u"beta"}}, K::TextOffsetOutsideFile},
+        {"inside the end marker's text", 66, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt},
+        {"the end marker's text without its terminator", 67, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt},
+        {"inside the last text", 70, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt},
+        {"the whole database", 73, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt},
+    };
+    return all;
+}
+
+struct Commit {
+    int calls = 0;
+    Bytes bytes;
+    kv::textdb::CommitStep step()
+    {
+        return [this](const std::filesystem::path&, std::span<const std::byte> b) -> kv::Expected<void, kv::textdb::CommitError> {
+            ++calls;
+            bytes.assign(b.begin(), b.end());
+            return {};
+        };
+    }
+};
+
+TEST(HostileTextDb, DatabaseCutAtEveryBoundary)
+{
+    const Bytes whole = kvtest::buildDb(Entries);
+    ASSERT_EQ(whole.size(), 73u);
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb_en.def");
+    for (const Cut& cut : cuts()) {
+        SCOPED_TRACE(std::string(cut.name) + " (" + std::to_string(cut.length) + " bytes)");
+        const Bytes db(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut.length));
+        kvtest::writeFile(path, db);
+
+        const auto fromFile = kv::textdb::scanMissions(path);
+        EXPECT_TRUE(fromFile.ok());
+        EXPECT_EQ(fromFile.missions, cut.missions);
+        const auto fromMemory = kv::textdb::scanMissions(std::span<const std::byte>(db));
+        EXPECT_TRUE(fromMemory.ok());
+        EXPECT_EQ(fromMemory.missions, cut.missions);
+
+        Commit commit;
+        const auto inserted = kv::textdb::insertMissionText(path, u"new", commit.step());
+        EXPECT_EQ(kvtest::readFile(path), db) << "the in-memory commit leaves the file";
+        if (cut.refusal) {
+            ASSERT_FALSE(inserted);
+            EXPECT_EQ(inserted.error().kind, *cut.refusal);
+            EXPECT_EQ(inserted.error().path, path);
+            EXPECT_EQ(commit.calls, 0);
+            continue;
+        }
+        ASSERT_TRUE(inserted);
+        ASSERT_EQ(commit.calls, 1);
+        const auto pure = kv::textdb::insertTextBytes(db, kvtest::bytesOf("new"));
+        ASSERT_TRUE(pure);
+        EXPECT_EQ(commit.bytes, *pure);
+        ASSERT_EQ(commit.bytes.size(), db.size() + 8 + 3 + 1);
+        // The new entry 5002 goes in before the end marker, its text after "beta"'s zero.
+        const auto rescan = kv::textdb::scanMissions(std::span<const std::byte>(commit.bytes));
+        EXPECT_TRUE(rescan.ok());
+        EXPECT_EQ(rescan.missions, (std::vector<Mission>{{5000, u"alpha"}, {5001, u"beta"}, {5002, u"new"}}));
+    }
+}
+
+TEST(HostileTextDb, DatabaseWithoutEndMarkerCutInsideItsIndex)
+{
+    // Two missions and no end marker, cut after entry 2's id: entry 1's text lies past the end,
+    // entry 2's missing textOffset reads as 0, and every later group of 8 bytes reads as zeros.
+    Bytes db = kvtest::buildDb({{5000, "alpha"}, {5001, "beta"}});
+    db.resize(20);
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb_en.def");
+    kvtest::writeFile(path, db);
+    const auto scan = kv::textdb::scanMissions(path);
+    EXPECT_TRUE(scan.ok());
+    EXPECT_EQ(scan.missions, (std::vector<Mission>{{5000, u""}, {5001, u"\u0002"}}));
+    Commit commit;
+    const auto inserted = kv::textdb::insertMissionText(path, u"new", commit.step());
+    ASSERT_FALSE(inserted);
+    EXPECT_EQ(inserted.error().kind, TextDbErrorKind::IndexOutsideFile);
+    EXPECT_EQ(commit.calls, 0);
+    EXPECT_EQ(kvtest::readFile(path), db);
+}
+
+} // namespace
