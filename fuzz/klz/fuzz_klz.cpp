@@ -25,8 +25,9 @@ namespace {
 using namespace kv::klz;
 using Bytes = std::vector<std::byte>;
 
-constexpr std::int32_t MaxObjects = 16;
-constexpr std::size_t MaxRecordsPerKind = 8;
+// Each record exercised rewrites the whole input several times: keep a run to a few dozen.
+constexpr std::int32_t MaxObjects = 4;
+constexpr std::size_t MaxRecordsPerKind = 2;
 
 void check(bool ok)
 {
