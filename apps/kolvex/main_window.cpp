@@ -189,10 +189,10 @@ void MainWindow::buildObjectPanel()
 void MainWindow::buildKindStrip()
 {
     QFrame* strip = frame(this, "Frame5", 3720, 480, 6975, 615);
-    for (const KindButtonSpec& spec : KindButtons) {
-        QPushButton* b = button(strip, spec.name, text(spec.caption), spec.left, 200, spec.width, 300);
-        kindButtons_[kv::klz::kindIndex(spec.kind)] = b;
-        connect(b, &QPushButton::clicked, this, [this, kind = spec.kind] { ShowKindPane(kind); });
+    for (const KindButtonSpec& entry : KindButtons) {
+        QPushButton* b = button(strip, entry.name, text(entry.caption), entry.left, 200, entry.width, 300);
+        kindButtons_[kv::klz::kindIndex(entry.kind)] = b;
+        connect(b, &QPushButton::clicked, this, [this, kind = entry.kind] { ShowKindPane(kind); });
     }
 }
 
@@ -220,8 +220,8 @@ void MainWindow::buildOverlays()
     Frame01 = overlayPane(this, "Frame01", 5760, 2925, QStringLiteral("Инфа о файле"));
     connect(closePicture(Frame01, "Image2", 5420, 50, close), &PictureLabel::clicked, this, &MainWindow::Image2_Click);
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
-        const CountCaption& spec = CountCaptions[i];
-        QLabel* caption = label(Frame01, spec.name, text(spec.before), 360, spec.top, 5160, 255);
+        const CountCaption& entry = CountCaptions[i];
+        QLabel* caption = label(Frame01, entry.name, text(entry.before), 360, entry.top, 5160, 255);
         kvapp::setTextColour(caption, CountColour);
         countCaptions_[i] = caption;
     }
@@ -255,10 +255,10 @@ void MainWindow::buildPanes()
 
 void MainWindow::Form_Load()
 {
-    for (const KindButtonSpec& spec : KindButtons)
-        kindButton(spec.kind)->setEnabled(false);
-    for (const KindButtonSpec& spec : KindButtons)
-        kvapp::setButtonFace(kindButton(spec.kind), KindDisabledColour);
+    for (const KindButtonSpec& entry : KindButtons)
+        kindButton(entry.kind)->setEnabled(false);
+    for (const KindButtonSpec& entry : KindButtons)
+        kvapp::setButtonFace(kindButton(entry.kind), KindDisabledColour);
     setWindowTitle(QStringLiteral("Kolvex 0.9 - Beta версия"));
     Frame2->move(kvapp::twips(5400), kvapp::twips(3120));
     pro->move(kvapp::twips(3600), kvapp::twips(3000));
@@ -295,9 +295,9 @@ void MainWindow::LoadDocument(const QString& path)
         return;
 
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
-        const CountCaption& spec = CountCaptions[i];
-        const std::int32_t count = spec.kind ? kv::klz::recordCount(Document, *spec.kind) : Document.ObjectCount;
-        countCaptions_[i]->setText(text(spec.after) + kvapp::toQString(kv::intToText(count)));
+        const CountCaption& entry = CountCaptions[i];
+        const std::int32_t count = entry.kind ? kv::klz::recordCount(Document, *entry.kind) : Document.ObjectCount;
+        countCaptions_[i]->setText(text(entry.after) + kvapp::toQString(kv::intToText(count)));
     }
 }
 
