@@ -52,10 +52,22 @@ Expected<BinaryFile, FileError> BinaryFile::openOrCreate(const std::filesystem::
     return open(path, Mode::ReadWrite);
 }
 
+bool BinaryFile::continues(Access access, std::uint64_t offset) const noexcept
+{
+    return last_ == access && next_ == offset;
+}
+
+void BinaryFile::record(Access access, std::uint64_t next) noexcept
+{
+    last_ = access;
+    next_ = next;
+}
+
 Expected<std::uint64_t, FileError> BinaryFile::size()
 {
     stream_.clear();
     errno = 0;
+    last_ = Access::None;
     stream_.seekg(0, std::ios::end);
     const auto end = stream_.tellg();
     if (!stream_ || end < 0)
@@ -69,14 +81,20 @@ Expected<std::size_t, FileError> BinaryFile::readSomeAt(std::uint64_t offset, st
         return std::size_t{0};
     stream_.clear();
     errno = 0;
-    stream_.seekg(static_cast<std::streamoff>(offset));
-    if (!stream_)
-        return unexpected(failure(FileErrorKind::ReadFailed, static_cast<std::int64_t>(offset)));
+    if (!continues(Access::Read, offset)) {
+        last_ = Access::None;
+        stream_.seekg(static_cast<std::streamoff>(offset));
+        if (!stream_)
+            return unexpected(failure(FileErrorKind::ReadFailed, static_cast<std::int64_t>(offset)));
+    }
     stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
     const auto got = static_cast<std::size_t>(stream_.gcount());
-    if (stream_.bad())
+    if (stream_.bad()) {
+        last_ = Access::None;
         return unexpected(failure(FileErrorKind::ReadFailed, static_cast<std::int64_t>(offset)));
+    }
     stream_.clear();
+    record(got == out.size() ? Access::Read : Access::None, offset + got);
     return got;
 }
 
@@ -94,12 +112,18 @@ Expected<void, FileError> BinaryFile::writeAt(std::uint64_t offset, std::span<co
 {
     stream_.clear();
     errno = 0;
-    stream_.seekp(static_cast<std::streamoff>(offset));
-    if (!stream_)
-        return unexpected(failure(FileErrorKind::WriteFailed, static_cast<std::int64_t>(offset)));
+    if (!continues(Access::Write, offset)) {
+        last_ = Access::None;
+        stream_.seekp(static_cast<std::streamoff>(offset));
+        if (!stream_)
+            return unexpected(failure(FileErrorKind::WriteFailed, static_cast<std::int64_t>(offset)));
+    }
     stream_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!stream_)
+    if (!stream_) {
+        last_ = Access::None;
         return unexpected(failure(FileErrorKind::WriteFailed, static_cast<std::int64_t>(offset)));
+    }
+    record(Access::Write, offset + bytes.size());
     return {};
 }
 

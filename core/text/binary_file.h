@@ -54,11 +54,19 @@ public:
     Expected<void, FileError> close();
 
 private:
+    // The last completed access and where it left the file position: a read that continues a
+    // read (or a write a write) needs no seek, which saves a system call per adjacent field.
+    enum class Access { None, Read, Write };
+
     BinaryFile(std::filesystem::path path, std::fstream stream);
     FileError failure(FileErrorKind kind, std::int64_t offset) const;
+    bool continues(Access access, std::uint64_t offset) const noexcept;
+    void record(Access access, std::uint64_t next) noexcept;
 
     std::filesystem::path path_;
     std::fstream stream_;
+    Access last_ = Access::None;
+    std::uint64_t next_ = 0;
 };
 
 } // namespace kv

@@ -110,3 +110,44 @@ TEST(BinaryFile, FailedWriteNeverLandsLater)
     EXPECT_TRUE(std::equal(after.begin() + 1, after.begin() + 100, b.bytes().begin() + 1));
 }
 #endif
+
+// Reads and writes in any order, adjacent or not, agree with a model of the file's bytes.
+TEST(BinaryFile, InterleavedAccessesAgreeWithAModel)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("model.bin");
+    kvtest::ByteBuilder b(256);
+    b.pattern(0, 256);
+    kvtest::writeFile(path, b.bytes());
+    kvtest::Bytes model = b.bytes();
+    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    ASSERT_TRUE(file);
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t bound) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % bound; };
+    std::uint64_t cursor = 0;
+    for (int step = 0; step < 2000; ++step) {
+        // Half the accesses continue where the last one ended.
+        const std::uint64_t offset = next(2) ? cursor : next(250);
+        const std::size_t width = 1 + next(4);
+        if (offset + width > model.size())
+            continue;
+        if (next(2)) {
+            std::array<std::byte, 4> got{};
+            ASSERT_TRUE(file->readAt(offset, std::span(got).first(width)));
+            ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(width),
+                                   model.begin() + static_cast<std::ptrdiff_t>(offset)));
+        } else {
+            std::array<std::byte, 4> bytes{};
+            for (auto& x : bytes)
+                x = static_cast<std::byte>(next(256));
+            ASSERT_TRUE(file->writeAt(offset, std::span(bytes).first(width)));
+            std::copy_n(bytes.begin(), width, model.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+        cursor = offset + width;
+        if (next(50) == 0) {
+            ASSERT_EQ(*file->size(), model.size());
+        }
+    }
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ(kvtest::readFile(path), model);
+}
