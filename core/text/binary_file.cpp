@@ -24,9 +24,14 @@ Expected<BinaryFile, FileError> BinaryFile::open(const std::filesystem::path& pa
 {
     errno = 0;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory)
         return unexpected(FileError{FileErrorKind::OpenFailed, path, -1,
                                     std::make_error_code(std::errc::is_a_directory)});
+    // A pipe, socket or device is no data file, and opening a pipe would wait for a writer.
+    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+        return unexpected(FileError{FileErrorKind::OpenFailed, path, -1,
+                                    std::make_error_code(std::errc::operation_not_supported)});
     const auto flags = mode == Mode::Read ? std::ios::in | std::ios::binary
                                           : std::ios::in | std::ios::out | std::ios::binary;
     // Unbuffered: every read and write is one system call at its own offset, and the bytes of

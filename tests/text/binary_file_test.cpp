@@ -151,3 +151,21 @@ TEST(BinaryFile, InterleavedAccessesAgreeWithAModel)
     ASSERT_TRUE(file->close());
     EXPECT_EQ(kvtest::readFile(path), model);
 }
+
+#ifdef __unix__
+#include <sys/stat.h>
+
+// A pipe in place of a data file is refused at once instead of waiting for a writer.
+TEST(BinaryFile, PipeInPlaceOfTheFileIsRefused)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("tree.klz");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const auto mode : {BinaryFile::Mode::Read, BinaryFile::Mode::ReadWrite}) {
+        auto file = BinaryFile::open(path, mode);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, FileErrorKind::OpenFailed);
+    }
+    EXPECT_FALSE(BinaryFile::openOrCreate(path));
+}
+#endif
