@@ -6,13 +6,20 @@
 
 namespace kvapp {
 
-std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
+void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request)
 {
-    QFileDialog dialog(parent, request.title);
+    dialog.setWindowTitle(request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilter(request.filterDescription + " (" + request.filterPattern + ")");
+}
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
+{
+    QFileDialog dialog(parent);
+    configureOpenDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

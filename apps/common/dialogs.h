@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace kvapp {
@@ -27,7 +28,11 @@ public:
     virtual void beep() = 0;
 };
 
-// Qt's own dialogs (not the desktop's native ones, so filters ignore case everywhere).
+// Sets up Qt's own open dialog (not the desktop's native one) for an existing file of the
+// request's type; its name filter ignores case, so TREE.KLZ shows beside tree.klz.
+void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request);
+
+// Qt's own dialogs.
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;

@@ -1,0 +1,46 @@
+#include "common/dialogs.h"
+
+#include "support/fixture.h"
+
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The names the dialog's file list shows in its directory, once the model has read it.
+QStringList listedNames(QFileDialog& dialog, int expected)
+{
+    auto* view = dialog.findChild<QListView*>("listView");
+    if (!view)
+        return {};
+    QStringList names;
+    (void)QTest::qWaitFor([&] {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+        return names.size() >= expected;
+    }, 5000);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// The open dialog's filter matches names whatever their case, and only its pattern.
+TEST(OpenDialog, FilterIgnoresTheCaseOfNames)
+{
+    kvtest::TempDir dir;
+    for (const char* name : {"tree.klz", "TREE.KLZ", "Tree.Klz", "notes.txt"})
+        kvtest::writeFile(dir.file(name), kvtest::bytesOf("x"));
+    QFileDialog dialog;
+    kvapp::configureOpenDialog(dialog, {"Загрузить файл Tree.klz", "(Tree.klz)", "*.klz"});
+    dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Загрузить файл Tree.klz"));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(listedNames(dialog, 3), (QStringList{"TREE.KLZ", "Tree.Klz", "tree.klz"}));
+}
