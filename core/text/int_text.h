@@ -11,7 +11,4 @@ inline std::u16string intToText(std::int32_t value) { return intToText(static_ca
 inline std::u16string intToText(std::int16_t value) { return intToText(static_cast<std::int64_t>(value)); }
 inline std::u16string intToText(std::uint8_t value) { return intToText(static_cast<std::int64_t>(value)); }
 
-// Widens ASCII text to UTF-16.
-std::u16string asciiToU16(std::string_view ascii);
-
 } // namespace kv
