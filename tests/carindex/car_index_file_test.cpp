@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <optional>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace kv::carindex;
 using kv::FileErrorKind;
@@ -191,8 +193,12 @@ TEST_F(CarIndexFile, OpenFailuresGiveThePathAndTheSystemsReason)
 
 TEST_F(CarIndexFile, ReadOnlyFileOrDirectoryCannotBeOpened)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only directory still takes new files on Windows";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
+#endif
     using std::filesystem::perms;
     const Bytes file = patterned(FileOf82);
     kvtest::writeFile(path, file);
@@ -215,6 +221,7 @@ TEST_F(CarIndexFile, ReadOnlyFileOrDirectoryCannotBeOpened)
 
 TEST_F(CarIndexFile, FailedWriteIsReportedAndNeverLandsLater)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     const Bytes file = patterned(168);
     kvtest::writeFile(path, file);
     std::optional<CarIndex> index(open());
@@ -238,6 +245,7 @@ TEST_F(CarIndexFile, FailedWriteIsReportedAndNeverLandsLater)
 
 TEST_F(CarIndexFile, WritesWorkAgainAfterAFailedOne)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     kvtest::writeFile(path, patterned(168));
     auto index = open();
     {

@@ -230,6 +230,7 @@ TEST(RovintShortFile, RecordsBeyondTheEndShowEmptyAndSaveLengthensTheFile)
 
 TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     Editor editor;
     const Bytes original = carFile(1);  // record 2, the one shown, lies past the end
     editor.start(original);

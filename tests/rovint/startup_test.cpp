@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace rovtest;
 
@@ -56,8 +58,12 @@ TEST(RovintStartup, FileThatCannotBeOpenedEndsTheProgramWithAMessage)
 
 TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only directory still takes new files on Windows";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
+#endif
     using std::filesystem::perms;
     kvtest::TempDir dir;
     const auto readOnly = dir.file("ro");

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Builds a static Qt for 64-bit Windows from Debian's own source packages (the Qt version of the
+# host's Qt), into a cache folder outside the checkout that later runs and checkouts reuse:
+#   $KV_CACHE_DIR/qt-<version>-mingw-static-<hash>   (KV_CACHE_DIR defaults to /var/cache/kolvex-tools)
+# The hash covers the Qt source versions, the configure flags and the toolchain file, so a change
+# of any of them builds a new Qt beside the old one. Prints the Qt prefix on stdout.
+#   scripts/windows/qt.sh [jobs]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+jobs=${1:-$(nproc 2>/dev/null || echo 2)}
+cache=${KV_CACHE_DIR:-/var/cache/kolvex-tools}
+
+say() { printf 'dev: %s\n' "$*" >&2; }
+
+base_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_version=${base_version%%+*}
+
+# Only what the tools and their tests use: Core, Gui, Widgets, Test, the windows and offscreen
+# platform plugins; every third-party library bundled. The pictures are rendered at build time,
+# so no SVG module is needed.
+common_flags=(
+  -G Ninja
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=OFF
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DQT_BUILD_BENCHMARKS=OFF
+  -DQT_GENERATE_SBOM=OFF
+)
+base_flags=(
+  -DFEATURE_static_runtime=ON
+  -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF
+  -DFEATURE_dbus=OFF
+  -DFEATURE_xml=OFF
+  -DFEATURE_concurrent=OFF
+  -DFEATURE_printsupport=OFF
+  -DFEATURE_opengl=OFF
+  -DINPUT_opengl=no
+  -DFEATURE_vulkan=OFF
+  -DFEATURE_tabletevent=OFF
+  -DFEATURE_icu=OFF
+  -DFEATURE_zstd=OFF
+  -DFEATURE_jpeg=OFF
+  -DFEATURE_testlib=ON
+  -DFEATURE_freetype=ON
+  -DFEATURE_system_freetype=OFF
+  -DFEATURE_system_zlib=OFF
+  -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_png=OFF
+  -DFEATURE_system_doubleconversion=OFF
+  -DFEATURE_system_textmarkdownreader=OFF
+)
+
+key=$( { echo "$base_version"; printf '%s\n' "${common_flags[@]}" "${base_flags[@]}"; cat "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-12)
+prefix=$cache/qt-$qt_version-mingw-static-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock-$key"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+# Debian's source packages need a deb-src entry beside each deb entry.
+ensure_deb_src() {
+  if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  say "adding deb-src entries for the configured suites"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >"/etc/apt/sources.list.d/kolvex-tools-src-$(basename "$f")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >/etc/apt/sources.list.d/kolvex-tools-src.list
+  fi
+  apt-get update -qq
+}
+
+src=$cache/src
+fetch_source() {
+  local package=$1 version=$2 dir
+  dir=$src/$package-$version
+  if [ ! -f "$dir/.unpacked" ]; then
+    ensure_deb_src
+    say "fetching the Debian source of $package $version"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get source -qq "$package=$version" >/dev/null 2>&1) || {
+      say "apt-get source $package=$version failed"; exit 1; }
+    touch "$dir/.unpacked"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1
+}
+base_src=$(fetch_source qt6-base "$base_version")
+
+toolchain=$cache/toolchain-$key.cmake
+cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
+work=$cache/build-$key
+staging=$prefix.partial
+rm -rf "$work" "$staging"
+mkdir -p "$work"
+start=$(date +%s)
+say "building static Qt $qt_version for Windows into $prefix with $jobs jobs (a first build takes a while)"
+cmake -S "$base_src" -B "$work/qtbase" "${common_flags[@]}" "${base_flags[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$staging" >"$work/qtbase-configure.log" 2>&1 || {
+  tail -40 "$work/qtbase-configure.log" >&2; say "Qt configure failed: $work/qtbase-configure.log"; exit 1; }
+cmake --build "$work/qtbase" -j "$jobs" >"$work/qtbase-build.log" 2>&1 || {
+  tail -40 "$work/qtbase-build.log" >&2; say "Qt build failed: $work/qtbase-build.log"; exit 1; }
+cmake --install "$work/qtbase" >/dev/null
+cp "$base_src/LICENSES/LGPL-3.0-only.txt" "$staging/LICENSE.LGPL3" 2>/dev/null || true
+echo "$qt_version $(( $(date +%s) - start ))s $jobs jobs" >"$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+rm -rf "$work"
+say "static Qt built in $(( $(date +%s) - start )) s"
+echo "$prefix"
