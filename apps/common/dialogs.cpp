@@ -9,7 +9,10 @@ namespace kvapp {
 void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request)
 {
     dialog.setWindowTitle(request.title);
+    // Windows' own dialog matches names in any case; elsewhere Qt's dialog is told to below.
+#ifndef Q_OS_WIN
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);

@@ -108,21 +108,26 @@ base_src=$(fetch_source qt6-base "$base_version")
 toolchain=$cache/toolchain-$key.cmake
 cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
 work=$cache/build-$key
-staging=$prefix.partial
-rm -rf "$work" "$staging"
+# Qt keeps its install prefix inside the libraries, so it is built right into its place; the
+# marker written last tells a finished Qt from an interrupted one.
+rm -rf "$work" "$prefix"
 mkdir -p "$work"
 start=$(date +%s)
 say "building static Qt $qt_version for Windows into $prefix with $jobs jobs (a first build takes a while)"
 cmake -S "$base_src" -B "$work/qtbase" "${common_flags[@]}" "${base_flags[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$staging" >"$work/qtbase-configure.log" 2>&1 || {
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/qtbase-configure.log" 2>&1 || {
   tail -40 "$work/qtbase-configure.log" >&2; say "Qt configure failed: $work/qtbase-configure.log"; exit 1; }
 cmake --build "$work/qtbase" -j "$jobs" >"$work/qtbase-build.log" 2>&1 || {
   tail -40 "$work/qtbase-build.log" >&2; say "Qt build failed: $work/qtbase-build.log"; exit 1; }
 cmake --install "$work/qtbase" >/dev/null
-cp "$base_src/LICENSES/LGPL-3.0-only.txt" "$staging/LICENSE.LGPL3" 2>/dev/null || true
-echo "$qt_version $(( $(date +%s) - start ))s $jobs jobs" >"$staging/.complete"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
+# The licences of Qt and of the third-party code it bundles, shipped with the programs.
+mkdir -p "$prefix/licenses/3rdparty"
+cp "$base_src/LICENSES/LGPL-3.0-only.txt" "$base_src/LICENSES/GPL-3.0-only.txt" "$prefix/licenses/"
+for dir in "$base_src"/src/3rdparty/*/; do
+  find "$dir" -maxdepth 2 -type f \( -iname 'LICEN[CS]E*' -o -iname 'COPYING*' -o -iname 'FTL.TXT' \) |
+    while read -r f; do cp "$f" "$prefix/licenses/3rdparty/$(basename "$dir")-$(basename "$f")"; done
+done
+echo "$qt_version $(( $(date +%s) - start ))s $jobs jobs" >"$prefix/.complete"
 rm -rf "$work"
 say "static Qt built in $(( $(date +%s) - start )) s"
 echo "$prefix"

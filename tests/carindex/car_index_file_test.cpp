@@ -187,7 +187,11 @@ TEST_F(CarIndexFile, OpenFailuresGiveThePathAndTheSystemsReason)
     auto underFile = openCarIndex(regular);
     ASSERT_FALSE(underFile);
     EXPECT_EQ(underFile.error().path, regular / "carindex.def");
+#ifdef _WIN32
+    EXPECT_EQ(underFile.error().system, std::errc::no_such_file_or_directory); // the path is not found
+#else
     EXPECT_EQ(underFile.error().system, std::errc::not_a_directory);
+#endif
     EXPECT_EQ(kvtest::readFile(regular), kvtest::bytesOf("x"));
 }
 

@@ -34,13 +34,27 @@ QStringList listedNames(QFileDialog& dialog, int expected)
 TEST(OpenDialog, FilterIgnoresTheCaseOfNames)
 {
     kvtest::TempDir dir;
-    for (const char* name : {"tree.klz", "TREE.KLZ", "Tree.Klz", "notes.txt"})
+#ifdef _WIN32
+    // Names that differ in case only are one file on Windows.
+    const auto names = {"tree.klz", "BACKUP.KLZ", "Old.Klz", "notes.txt"};
+    const QStringList listed{"BACKUP.KLZ", "Old.Klz", "tree.klz"};
+#else
+    const auto names = {"tree.klz", "TREE.KLZ", "Tree.Klz", "notes.txt"};
+    const QStringList listed{"TREE.KLZ", "Tree.Klz", "tree.klz"};
+#endif
+    for (const char* name : names)
         kvtest::writeFile(dir.file(name), kvtest::bytesOf("x"));
     QFileDialog dialog;
     kvapp::configureOpenDialog(dialog, {"Загрузить файл Tree.klz", "(Tree.klz)", "*.klz"});
-    dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    dialog.setDirectory(QString::fromStdU16String(dir.path().u16string()));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Загрузить файл Tree.klz"));
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(listedNames(dialog, 3), (QStringList{"TREE.KLZ", "Tree.Klz", "tree.klz"}));
+    // The system's own dialog on Windows, Qt's elsewhere.
+#ifdef _WIN32
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+#else
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+#endif
+    EXPECT_EQ(listedNames(dialog, 3), listed);
 }

@@ -37,7 +37,15 @@ void expectUntouched(const fs::path& path, Gone how)
     }
 }
 
-class VanishedCarIndex : public ::testing::TestWithParam<Gone> {};
+class VanishedCarIndex : public ::testing::TestWithParam<Gone> {
+protected:
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows refuses to remove or replace a file that a program holds open";
+#endif
+    }
+};
 
 TEST_P(VanishedCarIndex, WriteIsRefused)
 {

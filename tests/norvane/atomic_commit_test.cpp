@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #ifdef __unix__
 #include <csignal>
@@ -58,12 +59,14 @@ TEST(AtomicCommit, ReplacesTheFileAndKeepsItsPermissions)
         const Bytes old = kvtest::bytesOf("old");
         kvtest::writeFile(path, old);
         fs::permissions(path, mode);
+        // What the system keeps of the mode: all of it on POSIX, the read-only flag on Windows.
+        const P kept = fs::status(path).permissions();
         // A second name for the old file: an in-place rewrite would change it too.
         fs::create_hard_link(path, dir.file("old.link"));
 
         ASSERT_TRUE(norvane::commitAtomically(path, NewBytes));
         EXPECT_EQ(kvtest::readFile(path), NewBytes);
-        EXPECT_EQ(fs::status(path).permissions(), mode);
+        EXPECT_EQ(fs::status(path).permissions(), kept);
         EXPECT_EQ(kvtest::readFile(dir.file("old.link")), old);
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"old.link", "textdb.def"}));
     }
@@ -87,6 +90,9 @@ TEST(AtomicCommit, FailsWhereNoFileCanBeWritten)
 
 TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only directory still takes new files on Windows";
+#endif
     if (runningAsRoot())
         GTEST_SKIP() << "root writes into read-only directories";
     kvtest::TempDir dir;
@@ -111,8 +117,10 @@ TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
     const auto path = dir.file("textdb.def");
     const Bytes old = kvtest::buildDb(Database);
     kvtest::writeFile(path, old);
-    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
-    fs::permissions(path, readOnly);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    const fs::perms readOnly = fs::status(path).permissions();
+    if (std::fstream(path, std::ios::in | std::ios::out | std::ios::binary))
+        GTEST_SKIP() << "read-only files open for writing here (Wine run by root)";
 
     auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
     ASSERT_FALSE(done);

@@ -507,6 +507,8 @@ TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
 #ifdef __unix__
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only directories";
+#else
+    GTEST_SKIP() << "a read-only directory still takes new files on Windows";
 #endif
     const auto path = writeDb(buildDb(Database));
     open(path);

@@ -43,6 +43,13 @@ void expectRefused(const Failure& f)
     EXPECT_TRUE(m.text.contains(QString::fromLocal8Bit(std::make_error_code(f.reason).message()))) << text;
 }
 
+// A path below a regular file: POSIX calls it no directory, Windows a path not found.
+#ifdef _WIN32
+constexpr std::errc pathUnderAFile = std::errc::no_such_file_or_directory;
+#else
+constexpr std::errc pathUnderAFile = std::errc::not_a_directory;
+#endif
+
 } // namespace
 
 TEST(RovintStartup, FileThatCannotBeOpenedEndsTheProgramWithAMessage)
@@ -52,7 +59,7 @@ TEST(RovintStartup, FileThatCannotBeOpenedEndsTheProgramWithAMessage)
     const auto plain = dir.file("plain");
     kvtest::writeFile(plain, kvtest::bytesOf("x"));
     expectRefused({"a directory named carindex.def", dir.path(), std::errc::is_a_directory});
-    expectRefused({"a directory that is a regular file", plain, std::errc::not_a_directory});
+    expectRefused({"a directory that is a regular file", plain, pathUnderAFile});
     EXPECT_EQ(kvtest::readFile(plain), kvtest::bytesOf("x"));
 }
 

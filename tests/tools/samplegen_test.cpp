@@ -22,7 +22,11 @@ using kvtest::Bytes;
 
 int runGenerator(const std::string& arguments)
 {
-    const std::string command = std::string("\"") + KVSAMPLES_EXE + "\" " + arguments;
+    std::string command = std::string("\"") + KVSAMPLES_EXE + "\" " + arguments;
+#ifdef _WIN32
+    // cmd.exe drops the first and the last quote of a command line that starts with one.
+    command = "\"" + command + "\"";
+#endif
     return std::system(command.c_str());
 }
 
