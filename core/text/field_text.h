@@ -10,7 +10,7 @@
 // separator and an optional exponent. U8 and I16 round to the nearest integer (ties to even) and
 // must then fit their range; F32 rounds to the nearest single and refuses magnitudes beyond it.
 // "NaN", "Inf" and "-Inf" are accepted back for F32 so that such a field saves unchanged.
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <cstdint>
 #include <string>
