@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
@@ -125,7 +126,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(712, 496); // 10680 x 7440 twips
     setFont(kvapp::windowFont(8.25));
-    setWindowIcon(QIcon(QStringLiteral(":/kolvex/kolvex.svg")));
+    kvapp::setToolIcon(this, QStringLiteral("kolvex"));
 
     buildToolbar();
     buildObjectPanel();
@@ -172,14 +173,14 @@ void MainWindow::buildObjectPanel()
     QFrame* panel = frame(this, "Frame1", 0, 480, 3615, 6495);
     Label1 = label(panel, "Label1", QStringLiteral("Объект №"), 240, 240, 3135, 255);
 
-    List1 = placed(new QListWidget(panel), "List1", 120, 480, 3255, 5325);
+    List1 = kvapp::placeTwips(new QListWidget(panel), "List1", 120, 480, 3255, 5325);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
     List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
-    Text1 = placed(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
+    Text1 = kvapp::placeTwips(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
     Text1->setAccessibleName(QStringLiteral("Поиск объекта по имени"));
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Command3_Click);
@@ -241,7 +242,7 @@ void MainWindow::buildOverlays()
     Frame2 = overlayPane(this, "Frame2", 3720, 1650, QStringLiteral("Дополнительно"));
     connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, this, &MainWindow::Image5_Click);
     QLabel* offsetLabel = label(Frame2, {}, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
-    Text8 = placed(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
+    Text8 = kvapp::placeTwips(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
     kvapp::setBackground(Text8, Qt::white);
     offsetLabel->setBuddy(Text8);
 }
