@@ -1,4 +1,4 @@
-#include "io/binary_file.h"
+#include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/load.h"
 
@@ -11,7 +11,6 @@
 
 namespace {
 
-using kv::BinaryFile;
 using kv::klz::AllKinds;
 using kv::klz::KlzDocument;
 using kv::klz::PrimitiveKind;
@@ -24,31 +23,27 @@ using kvtest::TreeFixture;
 
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
-// A file on disk with its loaded document.
+// A tree's bytes in memory with its loaded document.
 class Tree {
 public:
-    explicit Tree(const kvtest::Bytes& bytes) : path_(dir_.file("tree.klz"))
+    explicit Tree(const kvtest::Bytes& bytes) : source_(bytes)
     {
-        kvtest::writeFile(path_, bytes);
-        auto loaded = kv::klz::loadDocument(document, path_, {});
+        auto loaded = kv::klz::loadDocument(document, source_, {});
         if (!loaded)
             ADD_FAILURE() << "fixture does not load";
     }
 
-    std::vector<std::int32_t> collect(PrimitiveKind kind, std::int32_t index) const
+    std::vector<std::int32_t> collect(PrimitiveKind kind, std::int32_t index)
     {
-        auto file = BinaryFile::open(path_, BinaryFile::Mode::Read);
-        EXPECT_TRUE(file);
-        auto found = collectPrimitives(document, *file, kind, index);
+        auto found = collectPrimitives(document, source_, kind, index);
         EXPECT_TRUE(found);
         return found ? *found : std::vector<std::int32_t>{};
     }
 
     // One link read per record, stopping at the first record not wholly inside the file.
-    std::vector<std::int32_t> naive(PrimitiveKind kind, std::int32_t index) const
+    std::vector<std::int32_t> naive(PrimitiveKind kind, std::int32_t index)
     {
-        auto file = BinaryFile::open(path_, BinaryFile::Mode::Read);
-        const auto size = static_cast<std::int64_t>(*file->size());
+        const auto size = static_cast<std::int64_t>(source_.bytes().size());
         std::vector<std::int32_t> out;
         for (std::int64_t j = 0; j < recordCount(document, kind); ++j) {
             const std::int64_t pos = recordPosition(document, kind, j);
@@ -56,7 +51,7 @@ public:
                 continue;
             if (pos - 1 + recordSize(kind) > size || pos > Int32Max)
                 break;
-            auto link = readObjectLink(*file, kind, pos);
+            auto link = readObjectLink(source_, kind, pos);
             EXPECT_TRUE(link);
             if (link && *link == index)
                 out.push_back(static_cast<std::int32_t>(pos));
@@ -67,8 +62,7 @@ public:
     KlzDocument document;
 
 private:
-    kvtest::TempDir dir_;
-    std::filesystem::path path_;
+    kv::MemoryBytes source_;
 };
 
 std::int32_t pos(const TreeFixture& b, PrimitiveKind kind, std::int64_t j)
@@ -174,12 +168,8 @@ TEST(CollectPrimitives, ReadObjectLinkReadsOneFieldInsideTheFile)
     TreeFixture b;
     b.object("a").count(PrimitiveKind::Face, 1).count(PrimitiveKind::Cylinder, 1);
     b.link(PrimitiveKind::Face, 0, -3).link(PrimitiveKind::Cylinder, 0, 65537);
-    Tree tree(b.bytes());
-    kvtest::TempDir dir;
-    const auto path = dir.file("t.klz");
-    kvtest::writeFile(path, b.bytes());
-    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
-    ASSERT_TRUE(file);
+    kv::MemoryBytes bytes(b.bytes());
+    auto* file = &bytes;
     EXPECT_EQ(*readObjectLink(*file, PrimitiveKind::Face, pos(b, PrimitiveKind::Face, 0)), -3);
     EXPECT_EQ(*readObjectLink(*file, PrimitiveKind::Cylinder, pos(b, PrimitiveKind::Cylinder, 0)), 65537);
     EXPECT_FALSE(readObjectLink(*file, PrimitiveKind::Box, 0));

@@ -1,3 +1,4 @@
+#include "io/memory_bytes.h"
 #include "klz/load.h"
 
 #include "support/tree_fixture.h"
@@ -32,11 +33,9 @@ struct Loaded {
 
 Loaded load(const kvtest::Bytes& bytes, KlzDocument previous = {})
 {
-    kvtest::TempDir dir;
-    const auto path = dir.file("tree.klz");
-    kvtest::writeFile(path, bytes);
+    kv::MemoryBytes source(bytes);
     Loaded out{std::move(previous), {}, {}};
-    out.result = loadDocument(out.document, path,
+    out.result = loadDocument(out.document, source,
                               [&](std::u16string_view name) { out.handed.emplace_back(name); });
     return out;
 }
@@ -360,20 +359,17 @@ TEST(LoadDocument, FailuresKeepWhatWasReadAndThePreviousRest)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const KlzDocument previous = previousDocument();
-        kvtest::TempDir dir;
-        const auto path = dir.file("tree.klz");
-        const kvtest::Bytes bytes = c.file();
-        kvtest::writeFile(path, bytes);
+        kv::MemoryBytes source(c.file());
         KlzDocument document = previous;
         std::vector<std::u16string> handed;
-        auto result = loadDocument(document, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+        auto result = loadDocument(document, source, [&](std::u16string_view n) { handed.emplace_back(n); });
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.error);
         if (c.errorOffset != -2) {
             EXPECT_EQ(result.error().offset, c.errorOffset);
         }
-        EXPECT_EQ(result.error().path, path);
-        EXPECT_EQ(document.Path, path);
+        EXPECT_TRUE(result.error().path.empty());
+        EXPECT_EQ(document.Path, previous.Path);
         expectStages(document, previous, c.stages);
         ASSERT_EQ(handed.size(), c.namesHanded);
         if (c.stages & Objects) {
@@ -385,6 +381,30 @@ TEST(LoadDocument, FailuresKeepWhatWasReadAndThePreviousRest)
             EXPECT_EQ(objectListText(handed[0]), u"first");
         }
     }
+}
+
+// The path form sets the document's path first and names the file in its errors.
+TEST(LoadDocument, PathFormTakesThePathAndNamesTheFile)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("tree.klz");
+    TreeFixture b;
+    b.object("first").count(PrimitiveKind::Box, 2);
+    kvtest::writeFile(path, b.bytes());
+    KlzDocument document = previousDocument();
+    ASSERT_TRUE(loadDocument(document, path, nullptr));
+    EXPECT_EQ(document.Path, path);
+    EXPECT_EQ(document.BoxCount, 2);
+
+    kvtest::Bytes cut = b.bytes();
+    cut.resize(14);
+    kvtest::writeFile(path, cut);
+    document = previousDocument();
+    auto result = loadDocument(document, path, nullptr);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, KlzErrorKind::ReadFailed);
+    EXPECT_EQ(result.error().path, path);
+    EXPECT_EQ(document.Path, path);
 }
 
 TEST(LoadDocument, MissingFileFailsToOpenAndChangesOnlyThePath)
