@@ -5,6 +5,7 @@
 #include "hostile_tree.h"
 
 #include "io/binary_file.h"
+#include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/field_tables.h"
 #include "klz/fields.h"
@@ -261,13 +262,13 @@ TEST_F(HostileTree, LoadOfATreeCutAtEveryBoundary)
         SCOPED_TRACE(cut.name + " (" + std::to_string(cut.length) + " bytes)");
         KlzDocument loaded;
         std::vector<std::u16string> handed;
-        onFile(cutTo(intact, cut.length), [&] {
-            auto result = loadDocument(loaded, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+        kv::MemoryBytes bytes(cutTo(intact, cut.length));
+        {
+            auto result = loadDocument(loaded, bytes, [&](std::u16string_view n) { handed.emplace_back(n); });
             if (cut.loadFailsAt) {
                 ASSERT_FALSE(result);
                 EXPECT_EQ(result.error().kind, KlzErrorKind::ReadFailed);
                 EXPECT_EQ(result.error().offset, *cut.loadFailsAt);
-                EXPECT_EQ(result.error().path, path);
             } else {
                 ASSERT_TRUE(result);
                 for (PrimitiveKind kind : AllKinds) {
@@ -275,7 +276,8 @@ TEST_F(HostileTree, LoadOfATreeCutAtEveryBoundary)
                     EXPECT_EQ(sectionStart(loaded, kind), kvtest::treeRecordOffset(kind, 0) + 1);
                 }
             }
-        });
+        }
+        EXPECT_EQ(bytes.bytes(), cutTo(intact, cut.length)) << "the load only reads";
         ASSERT_EQ(handed.size(), cut.namesHanded);
         if (!handed.empty()) {
             EXPECT_EQ(objectListText(handed[0]), u"first");
@@ -292,9 +294,9 @@ TEST_F(HostileTree, ScanOfATreeCutAfterItsLoad)
     // the file any more belong to no object.
     for (const Cut& cut : treeCuts()) {
         SCOPED_TRACE(cut.name);
-        onFile(cutTo(intact, cut.length), [&] {
-            auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-            ASSERT_TRUE(file);
+        kv::MemoryBytes bytes(cutTo(intact, cut.length));
+        {
+            auto* file = &bytes;
             for (PrimitiveKind kind : AllKinds)
                 for (std::int32_t index : ScanIndices) {
                     SCOPED_TRACE(std::string(kindName(kind)) + ", object " + std::to_string(index));
@@ -308,7 +310,7 @@ TEST_F(HostileTree, ScanOfATreeCutAfterItsLoad)
                     ASSERT_TRUE(found);
                     EXPECT_EQ(*found, expected);
                 }
-        });
+        }
     }
 }
 
