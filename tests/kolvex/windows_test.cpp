@@ -2,8 +2,8 @@
 // another program holds open (a sharing violation, reported like any file that cannot be opened,
 // and nothing lost), and the decimal separator of the system's region settings.
 #include "support/held_open.h"
-#include "text/little_endian.h"
-#include "tree_fixture.h"
+#include "io/little_endian.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QLocale>

@@ -155,8 +155,9 @@ TEST(NorvaneHeldOpen, ReplacedUnderAReaderThatAllowsItWhole)
     seen.resize(read);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const bool replaced = w.dialogs.messages[0].text == "All Right!";
-    if (!replaced)
+    if (!replaced) {
         EXPECT_TRUE(w.dialogs.messages[0].text.contains("Nothing was changed.")) << w.dialogs.messages[0].text.toStdString();
+    }
     EXPECT_EQ(kvtest::readFile(path), replaced ? Inserted : old);
     EXPECT_EQ(seen, old);
     EXPECT_EQ(filesIn(dir.path()), 1u);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-using namespace rovtest;
+using namespace kvtest;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <windows.h>
 #endif
 
-using namespace rovtest;
+using namespace kvtest;
 namespace fs = std::filesystem;
 
 // The folder the program passes on is that of its own executable, wherever it was started from.
