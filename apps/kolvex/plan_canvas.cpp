@@ -72,14 +72,7 @@ std::vector<PlanLayer> PlanCanvas::layers() const
     return drawPlan(plan_, layout_, highlight_, kvapp::localeDecimalSeparator());
 }
 
-QImage PlanCanvas::image() const
-{
-    QImage out(size(), QImage::Format_RGB32);
-    QPainter painter(&out);
-    painter.setFont(font());
-    paintPlan(painter, layers(), size());
-    return out;
-}
+QImage PlanCanvas::image() const { return renderPlan(layers(), size(), 1, font()); }
 
 void PlanCanvas::showEvent(QShowEvent*)
 {
@@ -90,7 +83,7 @@ void PlanCanvas::showEvent(QShowEvent*)
 void PlanCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintPlan(painter, layers(), size());
+    painter.drawImage(QPointF(0, 0), renderPlan(layers(), size(), devicePixelRatioF(), font()));
 }
 
 void PlanCanvas::resizeEvent(QResizeEvent*)

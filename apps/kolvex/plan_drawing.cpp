@@ -58,7 +58,8 @@ bool outside(const Pixels& p, const QRectF& area)
 
 void addCross(PlanLayer& layer, QPointF at, double half, const QRectF& area)
 {
-    if (!area.adjusted(-half, -half, half, half).contains(at))
+    if (at.x() < area.left() - half || at.x() > area.right() + half || at.y() < area.top() - half ||
+        at.y() > area.bottom() + half)
         return;
     layer.lines.emplace_back(at.x() - half, at.y(), at.x() + half, at.y());
     layer.lines.emplace_back(at.x(), at.y() - half, at.x(), at.y() + half);
@@ -85,8 +86,10 @@ void addArc(PlanLayer& layer, QPointF centre, double radius, const QRectF& area)
 
 // One figure into the layer of its outline and the layer of its marks, culled to the view and
 // clipped near it, so that no pixel coordinate handed to a painter is far outside the canvas.
+// A band's two lines run across the whole view: many bands share their pixel columns, and each
+// column is drawn once (columns holds one flag per canvas column).
 void addFigure(PlanLayer& outline, PlanLayer& marks, const PlanFigure& f, PlanView view, const PlanLayout& layout,
-               double markHalf)
+               double markHalf, std::vector<bool>& columns)
 {
     const QRectF area = layout.viewRect(view);
     const Pixels p = pixelsOf(f, view, layout);
@@ -117,9 +120,16 @@ void addFigure(PlanLayer& outline, PlanLayer& marks, const PlanFigure& f, PlanVi
         break;
     }
     case PlanOutline::Band:
-        for (double x : {p.left, p.right})
-            if (x >= area.left() - Slack && x <= area.right() + Slack)
-                outline.lines.emplace_back(x, area.top(), x, area.bottom());
+        for (double x : {p.left, p.right}) {
+            if (!(x >= area.left() - Slack && x <= area.right() + Slack))
+                continue;
+            const auto column = static_cast<std::size_t>(std::lround(x - area.left() + Slack));
+            if (column < columns.size() && columns[column])
+                continue;
+            if (column < columns.size())
+                columns[column] = true;
+            outline.lines.emplace_back(std::round(x), area.top(), std::round(x), area.bottom());
+        }
         break;
     }
     if (f.hasCentre)
@@ -278,15 +288,19 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
             const QRectF area = layout.viewRect(view);
             // Per kind: its outlines and its marks, filled in one pass over the entries.
             std::array<PlanLayer, 6> outlines, marks;
+            std::array<std::vector<bool>, 6> columns;
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder) {
-                outlines[kv::klz::kindIndex(kind)] =
-                    layer(planKindColour(kind), area, 1, kind == PrimitiveKind::RotatedBox);
-                marks[kv::klz::kindIndex(kind)] = layer(planKindColour(kind), area);
+                const std::size_t k = kv::klz::kindIndex(kind);
+                outlines[k] = layer(planKindColour(kind), area, 1, kind == PrimitiveKind::RotatedBox);
+                marks[k] = layer(planKindColour(kind), area);
+                columns[k].assign(static_cast<std::size_t>(area.width() + 2 * Slack) + 2, false);
             }
             for (const PlanEntry& entry : plan->entries)
-                if (entry.shape.status == PlanStatus::Drawn && &entry != lit)
-                    addFigure(outlines[kv::klz::kindIndex(entry.kind)], marks[kv::klz::kindIndex(entry.kind)],
-                              entry.shape.in(view), view, layout, markHalfOf(entry.kind));
+                if (entry.shape.status == PlanStatus::Drawn && &entry != lit) {
+                    const std::size_t k = kv::klz::kindIndex(entry.kind);
+                    addFigure(outlines[k], marks[k], entry.shape.in(view), view, layout, markHalfOf(entry.kind),
+                              columns[k]);
+                }
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder) {
                 out.push_back(std::move(outlines[kv::klz::kindIndex(kind)]));
                 out.push_back(std::move(marks[kv::klz::kindIndex(kind)]));
@@ -294,7 +308,9 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
             if (lit && lit->shape.status == PlanStatus::Drawn) {
                 PlanLayer outline = layer(planHighlightColour(), area, 2, lit->shape.dashed);
                 PlanLayer litMarks = layer(planHighlightColour(), area, 2);
-                addFigure(outline, litMarks, lit->shape.in(view), view, layout, markHalfOf(lit->kind) + 2);
+                std::vector<bool> litColumns;
+                addFigure(outline, litMarks, lit->shape.in(view), view, layout, markHalfOf(lit->kind) + 2,
+                          litColumns);
                 out.push_back(std::move(outline));
                 out.push_back(std::move(litMarks));
             }

@@ -31,6 +31,7 @@ void PlanLayout::setSize(QSizeF size)
     rects_[index(PlanView::Top)] = QRectF(Margin, Margin + TitleHeight, width, topHeight);
     rects_[index(PlanView::Side)] =
         QRectF(Margin, Margin + 2 * TitleHeight + topHeight + Gap, width, std::max(1.0, shared - topHeight));
+    updateOrigins();
 }
 
 const PlanView* PlanLayout::viewAt(QPointF pixel) const noexcept
@@ -41,10 +42,11 @@ const PlanView* PlanLayout::viewAt(QPointF pixel) const noexcept
     return nullptr;
 }
 
-QPointF PlanLayout::toPixel(PlanView view, double u, double v) const noexcept
+void PlanLayout::updateOrigins() noexcept
 {
-    const QPointF centre = rects_[index(view)].center();
-    return {centre.x() + (u - centreU_) * scale_, centre.y() - (v - centreV_[index(view)]) * scale_};
+    originX_ = rects_[0].center().x() - centreU_ * scale_;
+    for (std::size_t v = 0; v < 2; ++v)
+        originY_[v] = rects_[v].center().y() + centreV_[v] * scale_;
 }
 
 kv::klz::PlanPoint PlanLayout::toWorld(PlanView view, QPointF pixel) const noexcept
@@ -81,6 +83,7 @@ void PlanLayout::fit(const kv::klz::PlanExtent& top, const kv::klz::PlanExtent& 
     centreU_ = minU <= maxU ? minU / 2 + maxU / 2 : 0;
     centreV_[index(PlanView::Top)] = top.hasV ? top.minV / 2 + top.maxV / 2 : 0;
     centreV_[index(PlanView::Side)] = side.hasV ? side.minV / 2 + side.maxV / 2 : 0;
+    updateOrigins();
 }
 
 void PlanLayout::zoomAt(PlanView view, QPointF pixel, double factor)
@@ -92,12 +95,14 @@ void PlanLayout::zoomAt(PlanView view, QPointF pixel, double factor)
     const QPointF centre = rects_[index(view)].center();
     centreU_ = before.u - (pixel.x() - centre.x()) / scale_;
     centreV_[index(view)] = before.v + (pixel.y() - centre.y()) / scale_;
+    updateOrigins();
 }
 
 void PlanLayout::panBy(PlanView view, QPointF delta)
 {
     centreU_ -= delta.x() / scale_;
     centreV_[index(view)] += delta.y() / scale_;
+    updateOrigins();
 }
 
 void PlanLayout::setView(double scale, double centreU, double centreTopV, double centreSideV)
@@ -106,6 +111,7 @@ void PlanLayout::setView(double scale, double centreU, double centreTopV, double
     centreU_ = centreU;
     centreV_[index(PlanView::Top)] = centreTopV;
     centreV_[index(PlanView::Side)] = centreSideV;
+    updateOrigins();
 }
 
 void PlanLayout::clampScale()

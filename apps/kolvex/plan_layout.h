@@ -25,7 +25,10 @@ public:
     const kv::klz::PlanView* viewAt(QPointF pixel) const noexcept;
 
     double scale() const noexcept { return scale_; } // pixels per world unit
-    QPointF toPixel(kv::klz::PlanView view, double u, double v) const noexcept;
+    QPointF toPixel(kv::klz::PlanView view, double u, double v) const noexcept
+    {
+        return {originX_ + u * scale_, originY_[index(view)] - v * scale_};
+    }
     kv::klz::PlanPoint toWorld(kv::klz::PlanView view, QPointF pixel) const noexcept;
 
     // The whole of both extents in view, at one scale, with a margin.
@@ -40,6 +43,11 @@ public:
 private:
     static std::size_t index(kv::klz::PlanView view) noexcept { return static_cast<std::size_t>(view); }
     void clampScale();
+    void updateOrigins() noexcept; // after any change of size, scale or centre
+
+    // The pixel of world (0, 0) in each view, kept for toPixel.
+    double originX_ = 0;
+    std::array<double, 2> originY_{};
 
     QSizeF size_;
     std::array<QRectF, 2> rects_{};

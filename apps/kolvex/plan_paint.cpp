@@ -1,9 +1,14 @@
 #include "plan_paint.h"
 
 #include "plan_drawing.h"
+#include "plan_raster.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace kolvex {
 namespace {
@@ -32,35 +37,56 @@ QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-void paintPlan(QPainter& painter, const std::vector<PlanLayer>& layers, QSizeF size)
+QImage renderPlan(const std::vector<PlanLayer>& layers, QSizeF size, double ratio, const QFont& font)
 {
-    painter.fillRect(QRectF(QPointF(0, 0), size), planBackgroundColour());
-    const QFontMetricsF metrics(painter.font());
+    QImage image((size * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(planBackgroundColour());
+    QPainter painter(&image);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
     for (const PlanLayer& layer : layers) {
+        const QPen pen(layer.colour, layer.width, layer.dashed ? Qt::DashLine : Qt::SolidLine, Qt::SquareCap,
+                       Qt::MiterJoin);
         painter.save();
         if (!layer.clip.isEmpty())
             painter.setClipRect(layer.clip);
-        QPen pen(layer.colour, layer.width, layer.dashed ? Qt::DashLine : Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-        painter.setPen(layer.filled ? QPen(Qt::NoPen) : pen);
-        painter.setBrush(layer.filled ? QBrush(layer.colour) : QBrush(Qt::NoBrush));
-        if (!layer.rects.empty())
-            painter.drawRects(layer.rects.data(), static_cast<int>(layer.rects.size()));
         painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        for (const QRectF& ellipse : layer.ellipses)
-            painter.drawEllipse(ellipse);
-        if (!layer.lines.empty())
-            painter.drawLines(layer.lines.data(), static_cast<int>(layer.lines.size()));
+        // Opaque one-pixel outlines go straight into the pixels; the rest through the painter.
+        std::vector<QLineF> slanted;
+        if (layer.width == 1 && !layer.filled && layer.colour.alpha() == 255) {
+            PixelPen pixels(image, layer.colour.rgb(), layer.clip, ratio, layer.dashed);
+            for (const QRectF& r : layer.rects)
+                pixels.rect(r);
+            for (const QRectF& e : layer.ellipses)
+                pixels.circle(e);
+            for (const QPointF& p : layer.points)
+                pixels.point(p);
+            for (const QLineF& l : layer.lines)
+                if (!pixels.line(l))
+                    slanted.push_back(l);
+        } else {
+            if (layer.filled) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(layer.colour);
+            }
+            painter.drawRects(layer.rects.data(), static_cast<int>(layer.rects.size()));
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            for (const QRectF& e : layer.ellipses)
+                painter.drawEllipse(e);
+            painter.drawPoints(layer.points.data(), static_cast<int>(layer.points.size()));
+            slanted = layer.lines;
+        }
+        painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
         for (const QPolygonF& polyline : layer.polylines)
             painter.drawPolyline(polyline);
-        if (!layer.points.empty()) {
-            painter.setPen(QPen(layer.colour, 1));
-            painter.drawPoints(layer.points.data(), static_cast<int>(layer.points.size()));
-        }
         for (const PlanText& text : layer.texts)
             painter.drawText(textRect(text, metrics), Qt::AlignLeft | Qt::AlignVCenter, text.text);
         painter.restore();
     }
+    painter.end();
+    return image;
 }
 
 QByteArray planSvg(const std::vector<PlanLayer>& layers, QSizeF size)
