@@ -9,7 +9,7 @@
 #include "main_window.h"
 #include "plan_canvas.h"
 #include "plan_window.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,6 @@
 #include "messages.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
-#include "text/binary_file.h"
 #include "text/int_text.h"
 
 #include <QFile>
@@ -121,29 +120,19 @@ void PlanWindow::objectChanged(std::optional<int> object, const QString& caption
         plan_.reset();
 }
 
-// One open of the file for all the object's records; an object without records opens nothing.
+// One open of the file for all the object's records.
 void PlanWindow::readPlan()
 {
     stale_ = false;
     plan_.reset();
-    bool any = false;
-    for (kv::klz::PrimitiveKind kind : kv::klz::AllKinds)
-        any = any || !kv::klz::positions(document_, kind).empty();
-    if (object_ && any) {
-        auto file = kv::BinaryFile::open(document_.Path, kv::BinaryFile::Mode::Read);
-        auto read = file ? kv::klz::readObjectPlan(document_, *file)
-                         : kv::Expected<kv::klz::ObjectPlan, kv::klz::KlzError>(
-                               kv::unexpected(kv::klz::klzErrorFrom(file.error())));
-        if (file)
-            (void)file->close(); // only read
+    if (object_) {
+        auto read = kv::klz::readObjectPlan(document_);
         if (read) {
             plan_ = std::make_unique<kv::klz::ObjectPlan>(std::move(*read));
         } else {
             const Report report = fileErrorReport(FileAction::Plan, read.error());
             dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
         }
-    } else if (object_) {
-        plan_ = std::make_unique<kv::klz::ObjectPlan>();
     }
     showPlan(true);
 }
@@ -187,14 +176,7 @@ void PlanWindow::recordSaved(PlanRecordRef record)
     kv::klz::PlanEntry* entry = plan_->find(record.kind, record.item);
     if (!entry)
         return;
-    auto file = kv::BinaryFile::open(document_.Path, kv::BinaryFile::Mode::Read);
-    if (!file) {
-        const Report report = fileErrorReport(FileAction::Plan, kv::klz::klzErrorFrom(file.error()));
-        dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
-        return;
-    }
-    auto read = kv::klz::readPlanEntry(document_, *file, record.kind, record.item);
-    (void)file->close();
+    auto read = kv::klz::readPlanEntry(document_, record.kind, record.item);
     if (!read) {
         const Report report = fileErrorReport(FileAction::Plan, read.error());
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);

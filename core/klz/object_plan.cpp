@@ -1,5 +1,6 @@
 #include "klz/object_plan.h"
 
+#include "io/binary_file.h"
 #include "klz/record_batch.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ PlanEntry planEntry(PrimitiveKind kind, std::int32_t item, std::span<const Field
     return entry;
 }
 
-Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, BinaryFile& file)
+Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, ByteSource& source)
 {
     ObjectPlan plan;
     plan.faceCount = positions(document, PrimitiveKind::Face).size();
@@ -50,7 +51,7 @@ Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, Binar
         const std::vector<std::int32_t>& list = positions(document, kind);
         plan.first_[kindIndex(kind)] = plan.entries.size();
         plan.count_[kindIndex(kind)] = list.size();
-        auto read = readRecords(file, kind, list, [&](std::size_t i, std::span<const FieldValue> values) {
+        auto read = readRecords(source, kind, list, [&](std::size_t i, std::span<const FieldValue> values) {
             plan.entries.push_back(planEntry(kind, static_cast<std::int32_t>(i), values));
         });
         if (!read)
@@ -59,17 +60,41 @@ Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, Binar
     return plan;
 }
 
-Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, BinaryFile& file, PrimitiveKind kind,
+Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, ByteSource& source, PrimitiveKind kind,
                                             std::int32_t item)
 {
     const std::vector<std::int32_t>& list = positions(document, kind);
     PlanEntry entry = planEntry(kind, item, {});
     if (item < 0 || static_cast<std::size_t>(item) >= list.size())
         return entry;
-    auto read = readRecords(file, kind, std::span(list).subspan(static_cast<std::size_t>(item), 1),
+    auto read = readRecords(source, kind, std::span(list).subspan(static_cast<std::size_t>(item), 1),
                             [&](std::size_t, std::span<const FieldValue> values) { entry = planEntry(kind, item, values); });
     if (!read)
         return unexpected(read.error());
+    return entry;
+}
+
+Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document)
+{
+    const bool any = std::any_of(AllKinds.begin(), AllKinds.end(),
+                                 [&](PrimitiveKind kind) { return !positions(document, kind).empty(); });
+    if (!any)
+        return ObjectPlan{};
+    auto file = BinaryFile::open(document.Path, BinaryFile::Mode::Read);
+    if (!file)
+        return unexpected(klzErrorFrom(file.error()));
+    auto plan = readObjectPlan(document, *file);
+    (void)file->close(); // only read: a failure to close loses nothing
+    return plan;
+}
+
+Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, PrimitiveKind kind, std::int32_t item)
+{
+    auto file = BinaryFile::open(document.Path, BinaryFile::Mode::Read);
+    if (!file)
+        return unexpected(klzErrorFrom(file.error()));
+    auto entry = readPlanEntry(document, *file, kind, item);
+    (void)file->close();
     return entry;
 }
 

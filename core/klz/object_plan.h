@@ -4,8 +4,8 @@
 #include "klz/document.h"
 #include "klz/klz_error.h"
 #include "klz/plan_shapes.h"
-#include "text/binary_file.h"
-#include "text/expected.h"
+#include "io/byte_source.h"
+#include "io/expected.h"
 
 #include <array>
 #include <cstdint>
@@ -35,7 +35,7 @@ struct ObjectPlan {
     PlanEntry* find(PrimitiveKind kind, std::int32_t item) noexcept;
 
 private:
-    friend Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument&, BinaryFile&);
+    friend Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument&, ByteSource&);
     std::array<std::size_t, 6> first_{}; // by kind: index of its first entry
     std::array<std::size_t, 6> count_{};
 };
@@ -49,11 +49,14 @@ inline constexpr std::array<PrimitiveKind, 5> PlanDrawOrder = {
 // The entry of one record from its field values (empty: not wholly inside the file).
 PlanEntry planEntry(PrimitiveKind kind, std::int32_t item, std::span<const FieldValue> values);
 
-// Every record of the document's six position lists (the selected object's), read from file.
-Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, BinaryFile& file);
+// Every record of the document's six position lists (the selected object's), in one pass.
+Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, ByteSource& source);
+// The same from document.Path, opened once for reading; an object without records opens nothing.
+Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document);
 
-// The entry of one record read again, after a save.
-Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, BinaryFile& file, PrimitiveKind kind,
+// The entry of one record read again, after a save (from document.Path, opened for reading).
+Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, ByteSource& source, PrimitiveKind kind,
                                             std::int32_t item);
+Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, PrimitiveKind kind, std::int32_t item);
 
 } // namespace kv::klz

@@ -1,6 +1,6 @@
 #include "klz/record_batch.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +25,7 @@ void decodeFields(std::span<const std::byte> record, std::span<const FieldSpec> 
     }
 }
 
-Expected<void, KlzError> readRecords(BinaryFile& file, PrimitiveKind kind, std::span<const std::int32_t> positions,
+Expected<void, KlzError> readRecords(ByteSource& source, PrimitiveKind kind, std::span<const std::int32_t> positions,
                                      const RecordSink& sink)
 {
     const std::span<const FieldSpec> table = fieldTable(kind);
@@ -45,7 +45,7 @@ Expected<void, KlzError> readRecords(BinaryFile& file, PrimitiveKind kind, std::
             ++last;
         const std::int64_t span = std::int64_t{positions[last - 1]} - 1 + size - start;
         block.resize(static_cast<std::size_t>(std::max(span, size)));
-        auto got = file.readSomeAt(static_cast<std::uint64_t>(start), block);
+        auto got = source.readSomeAt(static_cast<std::uint64_t>(start), block);
         if (!got) {
             KlzError error = klzErrorFrom(got.error());
             error.primitive = kind;
