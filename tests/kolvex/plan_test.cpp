@@ -8,6 +8,8 @@
 #include "window_driver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -296,6 +298,52 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
                              .arg(top.y() - 80, 0, 'f', 2)
                              .arg(kolvex::planKindColour(PrimitiveKind::Box).name());
     EXPECT_TRUE(text.contains(rect)) << rect.toStdString();
+}
+
+// Where sphere 0's centre (X 40, Z 10) is drawn from above.
+QPointF sphereCentre(PlanFixture& f)
+{
+    return f.canvas()->layout().toPixel(PlanView::Top, 40, 10);
+}
+
+TEST(KolvexPlan, WheelZoomsAboutThePointerDragAndKeysPanHomeFits)
+{
+    PlanFixture f;
+    f.openPlan(0);
+    PlanCanvas* canvas = f.canvas();
+    // Opened fitted: every drawn shape inside its view.
+    const QRectF top = f.view(PlanView::Top);
+    for (double x : {-32.0, 43.0}) // the spheres' outer edges
+        EXPECT_TRUE(top.contains(canvas->layout().toPixel(PlanView::Top, x, 10))) << x;
+    const double fitted = canvas->layout().scale();
+
+    // One notch of the wheel over sphere 0: it stays under the pointer, 1.25 times as large.
+    const QPointF at = sphereCentre(f);
+    QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+    EXPECT_DOUBLE_EQ(canvas->layout().scale(), fitted * 1.25);
+    EXPECT_NEAR(sphereCentre(f).x(), at.x(), 1e-9);
+    EXPECT_NEAR(sphereCentre(f).y(), at.y(), 1e-9);
+
+    // A drag moves the picture with the pointer; an arrow key and minus move and zoom out.
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::mouseMove(canvas, at.toPoint() + QPoint(30, 20));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at.toPoint() + QPoint(30, 20));
+    EXPECT_NEAR(sphereCentre(f).x(), at.toPoint().x() + 30 + (at.x() - at.toPoint().x()), 1e-9);
+    EXPECT_NEAR(sphereCentre(f).y(), at.toPoint().y() + 20 + (at.y() - at.toPoint().y()), 1e-9);
+    const QPointF dragged = sphereCentre(f);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_GT(sphereCentre(f).x(), dragged.x());
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(canvas->layout().scale(), fitted);
+
+    // Home fits again, as the window opened.
+    const QPointF fittedAt = (canvas->fitToPlan(), sphereCentre(f));
+    QTest::keyClick(canvas, Qt::Key_Plus);
+    QTest::keyClick(canvas, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(canvas->layout().scale(), fitted);
+    EXPECT_NEAR(sphereCentre(f).x(), fittedAt.x(), 1e-9);
 }
 
 } // namespace
