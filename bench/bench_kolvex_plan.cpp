@@ -1,11 +1,12 @@
 // The plan window, headless, on one object that owns 100 000 primitives of the five drawable
 // kinds scattered over a square kilometre: the full plan drawn at the fitted scale against the same
-// window empty, a zoom step about the pointer with its redraw, and the one-pass read of the
-// object's records.
+// window empty, a zoom step about the pointer with its redraw, and a selection with the plan
+// open against the plan's one-pass read of the object's records alone.
 #include "bench_main.h"
 
 #include "common/dialogs.h"
 #include "common/qt_text.h"
+#include "klz/object_plan.h"
 #include "main_window.h"
 #include "plan_canvas.h"
 #include "plan_window.h"
@@ -194,15 +195,27 @@ void PlanZoom(benchmark::State& state)
     }
 }
 
-// The plan's read of the object's records: one open, 100 000 records in blocks, their shapes.
-void PlanRead(benchmark::State& state)
+// A selection in List1 with the plan open: the scan, the lists, then the plan's read and draw.
+void PlanSelection(benchmark::State& state)
 {
     PlanBench bench(false);
     auto* objects = bench.window.findChild<QListWidget*>(QStringLiteral("List1"));
     for (auto _ : state) {
         objects->setCurrentRow(-1);
-        objects->setCurrentRow(0); // the selection, then the plan's read of the selected object
+        objects->setCurrentRow(0);
+        bench.canvas->repaint();
     }
+}
+
+// The plan's read alone: one open, 100 000 records in blocks, their shapes.
+void PlanCoreRead(benchmark::State& state)
+{
+    PlanBench bench(false);
+    std::size_t shapes = 0;
+    for (auto _ : state)
+        if (auto plan = kv::klz::readObjectPlan(bench.window.document()))
+            shapes += plan->entries.size();
+    benchmark::DoNotOptimize(shapes);
 }
 
 } // namespace
@@ -210,7 +223,8 @@ void PlanRead(benchmark::State& state)
 BENCHMARK(PlanDraw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlanDrawEmpty)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlanZoom)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PlanRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlanSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlanCoreRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -223,6 +237,7 @@ int main(int argc, char** argv)
                        "report", 0});
     kvbench::addBound({"plan: full draw, 100 000 shapes", "PlanDraw", "<= 16 ms", 0.016});
     kvbench::addBound({"plan: zoom step with its redraw", "PlanZoom", "<= 16 ms", 0.016});
-    kvbench::addBound({"plan: selection and the read of 100 000 records", "PlanRead", "report", 1e9});
+    kvbench::addRatio({"plan open: selection, read and draw vs the plan's read alone", "PlanSelection",
+                       "PlanCoreRead", "report", 0});
     return kvbench::runBenchmarks(argc, argv);
 }
