@@ -96,10 +96,10 @@ void PlanCanvas::resizeEvent(QResizeEvent*)
 
 void PlanCanvas::zoomAbout(QPointF pixel, double factor)
 {
-    const PlanView* view = layout_.viewAt(pixel);
+    std::optional<PlanView> view = layout_.viewAt(pixel);
     if (!view) {
         pixel = layout_.viewRect(PlanView::Top).center();
-        view = layout_.viewAt(pixel);
+        view = PlanView::Top;
     }
     layout_.zoomAt(*view, pixel, factor);
     update();
@@ -129,8 +129,7 @@ void PlanCanvas::mouseMoveEvent(QMouseEvent* event)
         if (!dragging_ && std::hypot(moved.x(), moved.y()) >= DragThreshold)
             dragging_ = true;
         if (dragging_) {
-            const PlanView* view = layout_.viewAt(*pressAt_);
-            layout_.panBy(view ? *view : PlanView::Top, event->position() - lastDrag_);
+            layout_.panBy(layout_.viewAt(*pressAt_).value_or(PlanView::Top), event->position() - lastDrag_);
             lastDrag_ = event->position();
             update();
         }

@@ -325,7 +325,7 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
 
 std::optional<PlanRecordRef> planShapeAt(const ObjectPlan& plan, const PlanLayout& layout, QPointF pixel)
 {
-    const PlanView* view = layout.viewAt(pixel);
+    const std::optional<PlanView> view = layout.viewAt(pixel);
     if (!view)
         return std::nullopt;
     const QRectF area = layout.viewRect(*view);

@@ -34,12 +34,12 @@ void PlanLayout::setSize(QSizeF size)
     updateOrigins();
 }
 
-const PlanView* PlanLayout::viewAt(QPointF pixel) const noexcept
+std::optional<PlanView> PlanLayout::viewAt(QPointF pixel) const noexcept
 {
-    for (const PlanView& view : Views)
+    for (PlanView view : Views)
         if (rects_[index(view)].contains(pixel))
-            return &view;
-    return nullptr;
+            return view;
+    return std::nullopt;
 }
 
 void PlanLayout::updateOrigins() noexcept

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <array>
+#include <optional>
 
 namespace kolvex {
 
@@ -22,7 +23,7 @@ public:
 
     QRectF viewRect(kv::klz::PlanView view) const noexcept { return rects_[index(view)]; }
     // The view whose rectangle holds the pixel, if any.
-    const kv::klz::PlanView* viewAt(QPointF pixel) const noexcept;
+    std::optional<kv::klz::PlanView> viewAt(QPointF pixel) const noexcept;
 
     double scale() const noexcept { return scale_; } // pixels per world unit
     QPointF toPixel(kv::klz::PlanView view, double u, double v) const noexcept
