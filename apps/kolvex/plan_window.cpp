@@ -52,6 +52,8 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
 {
     setObjectName(QStringLiteral("PlanWindow"));
     setWindowTitle(QStringLiteral("План объекта"));
+    // Closing the main window ends the program even while the plan is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(780, 680);
 
     caption_ = new QLabel(noObjectCaption(), this);
