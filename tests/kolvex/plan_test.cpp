@@ -346,5 +346,42 @@ TEST(KolvexPlan, WheelZoomsAboutThePointerDragAndKeysPanHomeFits)
     EXPECT_NEAR(sphereCentre(f).x(), fittedAt.x(), 1e-9);
 }
 
+TEST(KolvexPlan, ExtremeValuesDrawAtEveryZoomWithoutHarm)
+{
+    // Values at the ends of the single range: the fitted scale is about 1e-36 pixels a unit, and
+    // zooming in takes the huge shapes' pixels far beyond any image.
+    TempDir dir;
+    TreeFixture tree;
+    tree.names = {"huge"};
+    tree.of(PrimitiveKind::Box) = {0};
+    tree.of(PrimitiveKind::Sphere) = {0, 0};
+    tree.of(PrimitiveKind::Cylinder) = {0};
+    ByteBuilder file = tree.build();
+    const auto singles = [&](PrimitiveKind kind, std::size_t j, std::initializer_list<float> values) {
+        std::size_t at = tree.recordOffset(kind, j) + 8;
+        for (float v : values)
+            file.f32(at, v), at += 4;
+    };
+    singles(PrimitiveKind::Box, 0, {-3e38f, -3e38f, -3e38f, 3e38f, 3e38f, 3e38f});
+    singles(PrimitiveKind::Sphere, 0, {0, 0, 0, 3.4e38f});
+    singles(PrimitiveKind::Sphere, 1, {1, 1, 1, 0}); // a point
+    singles(PrimitiveKind::Cylinder, 0, {-1e30f, 1e30f, 1e-30f});
+    const auto path = dir.file("tree.klz");
+    writeFile(path, file.bytes());
+    WindowDriver ui;
+    ui.open(path);
+    ui.clickItem(QStringLiteral("List1"), 0);
+    ui.get<QAction>(QStringLiteral("PlanAction"))->trigger();
+    auto* canvas = ui.window().findChild<PlanCanvas*>(QStringLiteral("PlanCanvas"));
+    ASSERT_TRUE(canvas);
+    const QPointF centre = canvas->layout().viewRect(PlanView::Top).center();
+    for (int step = 0; step < 80; ++step) {
+        canvas->layout().zoomAt(PlanView::Top, centre + QPointF(step % 7, 0), step < 70 ? 4.0 : 0.25);
+        const QImage image = canvas->image();
+        ASSERT_EQ(image.size(), canvas->size());
+    }
+    EXPECT_TRUE(ui.dialogs.messages.empty());
+}
+
 } // namespace
 } // namespace kvtest
