@@ -1,10 +1,11 @@
-// Loads arbitrary bytes as a collision tree, selects the listed objects, and reads and writes
-// every record found. Checks: the scan agrees with a record-by-record scan, writing back what was
+// Loads arbitrary bytes as a collision tree, selects the listed objects, reads and writes
+// every record found, and reads each object's plan. Checks: the scan agrees with a record-by-record scan, writing back what was
 // read leaves the file byte for byte as it was, and a write changes only the table's bytes and
 // reads back as written.
 #include "klz/collect.h"
 #include "klz/fields.h"
 #include "klz/load.h"
+#include "klz/object_plan.h"
 #include "klz/records.h"
 #include "io/binary_file.h"
 
@@ -132,6 +133,26 @@ void exerciseRecord(const Bytes& input, const std::filesystem::path& copy, Primi
     check(readBytes(copy) == input);
 }
 
+// The plan's one-pass read holds every drawable record, with the shape of the values its show reads.
+void checkPlan(const KlzDocument& document, kv::BinaryFile& file, const std::filesystem::path& path)
+{
+    auto plan = readObjectPlan(document, file);
+    check(static_cast<bool>(plan));
+    std::size_t drawable = 0;
+    for (PrimitiveKind kind : PlanDrawOrder)
+        drawable += positions(document, kind).size();
+    check(plan->entries.size() == drawable);
+    for (PrimitiveKind kind : PlanDrawOrder) {
+        const auto& list = positions(document, kind);
+        for (std::size_t k = 0; k < std::min(list.size(), MaxRecordsPerKind); ++k) {
+            auto values = readFields(path, list[k], fieldTable(kind));
+            check(static_cast<bool>(values));
+            const PlanEntry* entry = plan->find(kind, static_cast<std::int32_t>(k));
+            check(entry && entry->inFile && entry->shape.status == planShape(kind, *values).status);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -155,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
     check(static_cast<bool>(file));
     const auto fileSize = static_cast<std::int64_t>(*file->size());
-    for (std::int32_t i = 0; i < std::min(document.ObjectCount, MaxObjects); ++i)
+    for (std::int32_t i = 0; i < std::min(document.ObjectCount, MaxObjects); ++i) {
         for (PrimitiveKind kind : AllKinds) {
             auto found = collectPrimitives(document, *file, kind, i);
             check(static_cast<bool>(found));
@@ -164,5 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t k = 0; k < std::min(found->size(), MaxRecordsPerKind); ++k)
                 exerciseRecord(input, copy, kind, (*found)[k]);
         }
+        checkPlan(document, *file, path);
+    }
     return 0;
 }
