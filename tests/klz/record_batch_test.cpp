@@ -4,7 +4,7 @@
 #include "klz/fields.h"
 #include "klz/record_batch.h"
 
-#include "klz_fixture.h"
+#include "support/tree_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using kv::BinaryFile;
 using kv::FieldValue;
 using kv::klz::PrimitiveKind;
-using klztest::KlzBuilder;
+using kvtest::TreeFixture;
 
 using Batch = std::vector<std::pair<std::size_t, std::vector<FieldValue>>>;
 
@@ -36,16 +36,16 @@ TEST(ReadRecords, GivesEveryRecordTheValuesThatItsShowReads)
 {
     // 3000 records a kind: far more than one block, so near records share a read and far ones
     // start new blocks.
-    KlzBuilder builder;
+    TreeFixture builder;
     builder.object("obj").tables(1, 2);
     for (PrimitiveKind kind : kv::klz::AllKinds)
         builder.count(kind, 3000);
     const kvtest::TempDir dir;
     const auto path = dir.file("tree.klz");
-    kvtest::writeFile(path, builder.build()); // every record holds a position-dependent pattern
+    kvtest::writeFile(path, builder.bytes()); // every record holds a position-dependent pattern
 
     for (PrimitiveKind kind : kv::klz::AllKinds) {
-        const std::int64_t base = builder.recordOffset(kind, 0) + 1;
+        const auto base = static_cast<std::int64_t>(builder.recordOffset(kind, 0)) + 1;
         const std::int64_t size = kv::klz::recordSize(kind);
         std::vector<std::int32_t> positions;
         for (std::int64_t j : {0, 1, 2, 700, 701, 2998, 2999})
@@ -63,9 +63,9 @@ TEST(ReadRecords, GivesEveryRecordTheValuesThatItsShowReads)
 
 TEST(ReadRecords, ARecordNotWhollyInsideTheFileGetsNoValues)
 {
-    KlzBuilder builder;
+    TreeFixture builder;
     builder.object("obj").count(PrimitiveKind::Sphere, 3);
-    kvtest::Bytes bytes = builder.build();
+    kvtest::Bytes bytes = builder.bytes();
     bytes.resize(bytes.size() - 5); // the last sphere loses its radius
     const kvtest::TempDir dir;
     const auto path = dir.file("tree.klz");

@@ -4,7 +4,7 @@
 #include "plan_canvas.h"
 #include "plan_drawing.h"
 #include "plan_window.h"
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QAction>
