@@ -284,28 +284,46 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
 
     const PlanEntry* lit = plan && highlight ? plan->find(highlight->kind, highlight->item) : nullptr;
     if (plan) {
+        // Per view and kind: its outlines and its marks, filled in one pass over the entries.
+        std::array<std::array<PlanLayer, 6>, 2> outlines, marks;
+        std::array<std::array<std::vector<bool>, 6>, 2> columns;
+        std::array<std::size_t, 6> counts{};
+        for (const PlanEntry& entry : plan->entries)
+            ++counts[kv::klz::kindIndex(entry.kind)];
         for (PlanView view : Views) {
+            const auto v = static_cast<std::size_t>(view);
             const QRectF area = layout.viewRect(view);
-            // Per kind: its outlines and its marks, filled in one pass over the entries.
-            std::array<PlanLayer, 6> outlines, marks;
-            std::array<std::vector<bool>, 6> columns;
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder) {
                 const std::size_t k = kv::klz::kindIndex(kind);
-                outlines[k] = layer(planKindColour(kind), area, 1, kind == PrimitiveKind::RotatedBox);
-                marks[k] = layer(planKindColour(kind), area);
-                columns[k].assign(static_cast<std::size_t>(area.width() + 2 * Slack) + 2, false);
+                outlines[v][k] = layer(planKindColour(kind), area, 1, kind == PrimitiveKind::RotatedBox);
+                marks[v][k] = layer(planKindColour(kind), area);
+                columns[v][k].assign(static_cast<std::size_t>(area.width() + 2 * Slack) + 2, false);
+                // Room for every shape of the kind, so that no list grows while the pass runs.
+                const bool round = kind == PrimitiveKind::Sphere || (kind == PrimitiveKind::Cylinder && view == PlanView::Top);
+                (round ? outlines[v][k].ellipses : outlines[v][k].rects).reserve(counts[k]);
+                outlines[v][k].points.reserve(counts[k]);
+                if (kind == PrimitiveKind::RotatedBox || kind == PrimitiveKind::Plane)
+                    marks[v][k].lines.reserve(2 * counts[k]);
             }
-            for (const PlanEntry& entry : plan->entries)
-                if (entry.shape.status == PlanStatus::Drawn && &entry != lit) {
-                    const std::size_t k = kv::klz::kindIndex(entry.kind);
-                    addFigure(outlines[k], marks[k], entry.shape.in(view), view, layout, markHalfOf(entry.kind),
-                              columns[k]);
-                }
+        }
+        for (const PlanEntry& entry : plan->entries) {
+            if (entry.shape.status != PlanStatus::Drawn || &entry == lit)
+                continue;
+            const std::size_t k = kv::klz::kindIndex(entry.kind);
+            for (PlanView view : Views) {
+                const auto v = static_cast<std::size_t>(view);
+                addFigure(outlines[v][k], marks[v][k], entry.shape.in(view), view, layout, markHalfOf(entry.kind),
+                          columns[v][k]);
+            }
+        }
+        for (PlanView view : Views) {
+            const auto v = static_cast<std::size_t>(view);
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder) {
-                out.push_back(std::move(outlines[kv::klz::kindIndex(kind)]));
-                out.push_back(std::move(marks[kv::klz::kindIndex(kind)]));
+                out.push_back(std::move(outlines[v][kv::klz::kindIndex(kind)]));
+                out.push_back(std::move(marks[v][kv::klz::kindIndex(kind)]));
             }
             if (lit && lit->shape.status == PlanStatus::Drawn) {
+                const QRectF area = layout.viewRect(view);
                 PlanLayer outline = layer(planHighlightColour(), area, 2, lit->shape.dashed);
                 PlanLayer litMarks = layer(planHighlightColour(), area, 2);
                 std::vector<bool> litColumns;
