@@ -5,6 +5,7 @@
 #include "hostile_tree.h"
 
 #include "io/binary_file.h"
+#include "io/little_endian.h"
 #include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/field_tables.h"
@@ -12,7 +13,6 @@
 #include "klz/load.h"
 #include "klz/object_plan.h"
 #include "klz/records.h"
-#include "io/little_endian.h"
 
 #include <gtest/gtest.h>
 
