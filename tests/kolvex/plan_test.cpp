@@ -257,7 +257,11 @@ TEST(KolvexPlan, OpensFromEveryListsContextMenuTheShortcutAndADoubleClick)
     }
     EXPECT_EQ(action->text(), q("План объекта"));
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    EXPECT_TRUE(f.ui.window().actions().contains(action));
+    f.ui.window().activateWindow(); // shortcuts go to the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.ui.window()));
+    QTest::keyClick(f.ui.list(q("List1")), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(f.plan()->isVisible());
+    f.plan()->close();
 
     // A double-click: the first click selects, the second opens the plan.
     const QListWidget* objects = f.ui.list(q("List1"));
