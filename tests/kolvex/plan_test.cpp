@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -295,6 +296,12 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.startsWith(q("<?xml"))) << text.left(80).toStdString();
     EXPECT_TRUE(text.trimmed().endsWith(q("</svg>")));
+    QXmlStreamReader xml(text);
+    int elements = 0;
+    while (!xml.atEnd())
+        elements += xml.readNext() == QXmlStreamReader::StartElement ? 1 : 0;
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(elements, 20);
     // The box from above, 80 by 160 pixels, in the box's colour.
     const QPointF top = f.centre(PlanView::Top);
     const QString rect = QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"80.00\" height=\"160.00\" fill=\"none\" stroke=\"%3\"")
