@@ -1,6 +1,7 @@
 #include "plan_window.h"
 
 #include "common/dialogs.h"
+#include "common/list_click.h"
 #include "common/qt_text.h"
 #include "klz/fields.h"
 #include "messages.h"
@@ -78,6 +79,11 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     notDrawn_->setUniformItemSizes(true);
     notDrawn_->setMaximumHeight(72);
     notDrawn_->setAccessibleName(QStringLiteral("Не нарисованы"));
+    // A record that cannot be drawn is chosen here instead, as a shape is clicked.
+    new kvapp::ListClick(notDrawn_, [this](int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < notDrawnRecords_.size())
+            emit recordClicked(notDrawnRecords_[static_cast<std::size_t>(row)]);
+    });
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(caption_, 1);
@@ -143,6 +149,7 @@ void PlanWindow::showPlan(bool refit)
 {
     canvas_->setPlan(plan_.get(), refit);
     notDrawn_->clear();
+    notDrawnRecords_.clear();
     hover_->setText(hoverHint());
     if (!plan_) {
         summary_->setText(QString());
@@ -154,9 +161,11 @@ void PlanWindow::showPlan(bool refit)
     for (const kv::klz::PlanEntry& entry : plan_->entries) {
         if (entry.shape.status == PlanStatus::Drawn)
             ++drawn;
-        else
+        else {
             items << recordName(entry.kind, entry.item) +
                          (entry.inFile ? QString() : QStringLiteral(" (запись за концом файла)"));
+            notDrawnRecords_.push_back({entry.kind, entry.item});
+        }
     }
     QString text = QStringLiteral("Нарисовано фигур: %1.").arg(drawn);
     if (plan_->faceCount > 0)
@@ -194,7 +203,9 @@ void PlanWindow::setHighlight(std::optional<PlanRecordRef> record) { canvas_->se
 void PlanWindow::showHover(std::optional<PlanRecordRef> record)
 {
     const kv::klz::PlanEntry* entry = record && plan_ ? plan_->find(record->kind, record->item) : nullptr;
-    hover_->setText(entry ? planHoverText(*entry, kvapp::localeDecimalSeparator()) : hoverHint());
+    const QString text = entry ? planHoverText(*entry, kvapp::localeDecimalSeparator()) : QString();
+    hover_->setText(entry ? text : hoverHint());
+    canvas_->setToolTip(text);
 }
 
 void PlanWindow::savePicture(bool svg)

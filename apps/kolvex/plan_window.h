@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QLabel;
@@ -61,6 +62,7 @@ private:
     QLabel* hover_ = nullptr;
     QLabel* summary_ = nullptr;
     QListWidget* notDrawn_ = nullptr;
+    std::vector<PlanRecordRef> notDrawnRecords_; // by row of notDrawn_
 };
 
 // The hover's text: kind and number, then the values that placed the shape.

@@ -179,6 +179,12 @@ TEST(KolvexPlan, RecordsWithNonFiniteValuesOrNegativeRadiiAreListedAndNotDrawn)
     f.openPlan(1);
     EXPECT_EQ(f.ui.items(q("PlanNotDrawn")),
               QStringList({q("Куб, Клиппинг № 1"), q("Цилиндр, Клиппинг № 1"), q("Сфера, Клиппинг № 1")}));
+    // Chosen from the list, a record that cannot be drawn opens in its pane.
+    f.ui.clickItem(q("PlanNotDrawn"), 2);
+    EXPECT_TRUE(f.ui.get(q("FrameSF"))->isVisible());
+    EXPECT_TRUE(f.ui.list(q("List7"))->item(0)->isSelected());
+    EXPECT_EQ(f.ui.text(q("Text5(4)")), q("-1"));
+
     f.canvas()->fitToPlan();
     const QImage image = f.canvas()->image();
     const QRectF side = f.view(PlanView::Side);
@@ -195,8 +201,9 @@ TEST(KolvexPlan, AClickOnAShapeSelectsItsRecordAsTheKindButtonAndListWould)
     // Sphere 1 at X = -30, Z = 10: 280 pixels left of the top view's centre.
     const QPoint sphere1 = (f.centre(PlanView::Top) + QPointF(-35 * Scale, 0)).toPoint();
     QTest::mouseMove(f.canvas(), sphere1);
-    EXPECT_TRUE(f.ui.text(q("PlanHover")).startsWith(q("Сфера, Клиппинг № 2: X центра = -30; Y центра = 2"))) 
+    EXPECT_TRUE(f.ui.text(q("PlanHover")).startsWith(q("Сфера, Клиппинг № 2: X центра = -30; Y центра = 2")))
         << f.ui.text(q("PlanHover")).toStdString();
+    EXPECT_EQ(f.canvas()->toolTip(), f.ui.text(q("PlanHover")));
 
     QTest::mouseClick(f.canvas(), Qt::LeftButton, Qt::NoModifier, sphere1);
     EXPECT_TRUE(f.ui.get(q("FrameSF"))->isVisible());
