@@ -71,6 +71,10 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     hover_->setObjectName(QStringLiteral("PlanHover"));
     hover_->setWordWrap(true);
     hover_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest hover (a rotated box's nine values), so that the picture above keeps
+    // its size while the pointer moves over it.
+    hover_->setFixedHeight(3 * hover_->fontMetrics().lineSpacing() + 4);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PlanSummary"));
     summary_->setWordWrap(true);

@@ -200,7 +200,10 @@ TEST(KolvexPlan, AClickOnAShapeSelectsItsRecordAsTheKindButtonAndListWould)
     (void)f.picture();
     // Sphere 1 at X = -30, Z = 10: 280 pixels left of the top view's centre.
     const QPoint sphere1 = (f.centre(PlanView::Top) + QPointF(-35 * Scale, 0)).toPoint();
+    const QSize before = f.canvas()->size();
     QTest::mouseMove(f.canvas(), sphere1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.canvas()->size(), before); // the hover's text moves nothing under the pointer
     EXPECT_TRUE(f.ui.text(q("PlanHover")).startsWith(q("Сфера, Клиппинг № 2: X центра = -30; Y центра = 2")))
         << f.ui.text(q("PlanHover")).toStdString();
     EXPECT_EQ(f.canvas()->toolTip(), f.ui.text(q("PlanHover")));
