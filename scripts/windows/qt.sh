@@ -17,8 +17,9 @@ base_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_version=${base_version%%+*}
 
 # Only what the tools and their tests use: Core, Gui, Widgets, Test, the windows and offscreen
-# platform plugins; every third-party library bundled. The pictures are rendered at build time,
-# so no SVG module is needed.
+# platform plugins (not the second, Direct2D one), no PDF or ODF writers, no colour or font
+# dialogs, wizards or Vista style (the windows use Fusion); every third-party library bundled.
+# The pictures are rendered at build time, so no SVG module is needed.
 common_flags=(
   -G Ninja
   -DCMAKE_BUILD_TYPE=Release
@@ -46,6 +47,13 @@ base_flags=(
   -DFEATURE_zstd=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_testlib=ON
+  -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_style_windowsvista=OFF
   -DFEATURE_freetype=ON
   -DFEATURE_system_freetype=OFF
   -DFEATURE_system_zlib=OFF
