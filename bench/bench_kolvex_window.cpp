@@ -35,6 +35,7 @@ public:
         return kvapp::toQString(largeTree().u16string());
     }
     void message(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { ++messages; }
+    bool confirm(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { return ++messages, false; }
     void beep() override {}
     int messages = 0;
 };

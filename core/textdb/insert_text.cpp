@@ -1,7 +1,7 @@
 #include "textdb/insert_text.h"
 
+#include "textdb/database_file.h"
 #include "textdb/text_db.h"
-#include "text/binary_file.h"
 #include "text/cp1251.h"
 #include "text/little_endian.h"
 
@@ -124,31 +124,18 @@ Expected<InsertOutcome, TextDbError> insertMissionText(const std::filesystem::pa
     if (text.empty() || path.empty())
         return InsertOutcome::NothingToDo;
 
-    const auto fileError = [&](TextDbErrorKind kind, const FileError& e) {
-        return TextDbError{kind, path, e.offset, 0, e.system, {}};
-    };
-    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
-    if (!file)
-        return unexpected(fileError(TextDbErrorKind::OpenFailed, file.error()));
-    auto size = file->size();
-    if (!size)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, size.error()));
     const auto encoded = encodeCp1251(text);
     // One buffer holds the old file and then the new one.
-    std::vector<std::byte> database;
-    database.reserve(static_cast<std::size_t>(*size) + TextDb::EntrySize + encoded.size() + 1);
-    database.resize(static_cast<std::size_t>(*size));
-    if (auto read = file->readAt(0, database); !read)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, read.error()));
-    if (auto closed = file->close(); !closed)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, closed.error()));
+    auto database = readDatabaseForRewrite(path, TextDb::EntrySize + encoded.size() + 1);
+    if (!database)
+        return unexpected(std::move(database.error()));
 
-    if (auto inserted = insertTextInPlace(database, encoded); !inserted) {
+    if (auto inserted = insertTextInPlace(*database, encoded); !inserted) {
         auto refused = std::move(inserted.error());
         refused.path = path;
         return unexpected(std::move(refused));
     }
-    if (auto committed = commit(path, database); !committed)
+    if (auto committed = commit(path, *database); !committed)
         return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
     return InsertOutcome::Inserted;
 }

@@ -1,0 +1,147 @@
+#include "textdb/change_text.h"
+
+#include "textdb/database_file.h"
+#include "textdb/text_db.h"
+#include "text/cp1251.h"
+#include "text/little_endian.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace kv::textdb {
+
+namespace {
+
+// Where an entry's text lies: [start, end), end being its zero byte.
+struct TextPlace {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::uint64_t indexEnd = 0;
+    std::uint64_t entryCount = 0;
+};
+
+TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
+{
+    return TextDbError{kind, {}, static_cast<std::int64_t>(offset), value, {}, {}};
+}
+
+Expected<TextPlace, TextDbError> placeOfText(std::span<const std::byte> db, EntryRef ref)
+{
+    const std::uint64_t length = db.size();
+    std::array<std::byte, 4> countBytes{};
+    std::copy_n(db.begin(), std::min<std::size_t>(db.size(), countBytes.size()), countBytes.begin());
+    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
+    const std::int64_t indexEnd = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
+                                  static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
+    if (entryCount < 0 || static_cast<std::uint64_t>(indexEnd) > length)
+        return unexpected(refusal(TextDbErrorKind::IndexOutsideFile, TextDb::EntryCountOffset, entryCount));
+    if (ref.entry < 1 || ref.entry > static_cast<std::uint64_t>(entryCount))
+        return unexpected(refusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset, ref.entry));
+
+    const auto at = TextDb::entryOffset(ref.entry);
+    const auto entry = TextDbEntry::decode(std::span<const std::byte, TextDb::EntrySize>(db.data() + at, TextDb::EntrySize));
+    if (entry.id != ref.id)
+        return unexpected(refusal(TextDbErrorKind::EntryIdChanged, at + TextDb::IdField, entry.id));
+    const std::int64_t t = entry.textOffset;
+    const auto tField = at + TextDb::TextOffsetField;
+    if (t < 1 || static_cast<std::uint64_t>(t) > length - 1)
+        return unexpected(refusal(TextDbErrorKind::TextOffsetOutsideFile, tField, t));
+    if (t < indexEnd)
+        return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
+    const auto start = static_cast<std::size_t>(t);
+    const auto zero = std::find(db.begin() + static_cast<std::ptrdiff_t>(start), db.end(), std::byte{0});
+    if (zero == db.end())
+        return unexpected(refusal(TextDbErrorKind::TextNotTerminated, start, 0));
+    return TextPlace{start, static_cast<std::size_t>(zero - db.begin()), static_cast<std::uint64_t>(indexEnd),
+                     static_cast<std::uint64_t>(entryCount)};
+}
+
+// The first line break in bytes: "\r\n", "\n" or "\r"; empty when there is none.
+std::u16string firstLineBreak(std::span<const std::byte> bytes)
+{
+    const auto isBreak = [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'}; };
+    const auto found = std::find_if(bytes.begin(), bytes.end(), isBreak);
+    if (found == bytes.end())
+        return {};
+    if (*found == std::byte{'\r'} && found + 1 != bytes.end() && found[1] == std::byte{'\n'})
+        return u"\r\n";
+    return *found == std::byte{'\r'} ? u"\r" : u"\n";
+}
+
+template <class T>
+Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::filesystem::path& path)
+{
+    auto error = std::move(failed.error());
+    error.path = path;
+    return unexpected(std::move(error));
+}
+
+} // namespace
+
+Expected<std::vector<std::byte>, TextDbError> changeTextBytes(std::span<const std::byte> database, EntryRef ref,
+                                                              std::span<const std::byte> text)
+{
+    auto place = placeOfText(database, ref);
+    if (!place)
+        return unexpected(std::move(place.error()));
+    if (const auto zero = std::find(text.begin(), text.end(), std::byte{0}); zero != text.end())
+        return unexpected(refusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin()));
+
+    // B[0, t), the new text, B[t + s0, L): the old text's zero byte and everything after it.
+    std::vector<std::byte> out;
+    out.reserve(database.size() - (place->end - place->start) + text.size());
+    out.insert(out.end(), database.begin(), database.begin() + static_cast<std::ptrdiff_t>(place->start));
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(place->end), database.end());
+
+    // The index lies before the text area, so its bytes are where they were.
+    const auto by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(place->end - place->start);
+    const auto oldZero = static_cast<std::int64_t>(place->end);
+    for (std::uint64_t j = 1; j <= place->entryCount; ++j) {
+        const auto field = TextDb::entryOffset(j) + TextDb::TextOffsetField;
+        if (j == ref.entry || loadLE<std::int32_t>(out.data() + field) < oldZero)
+            continue;
+        storeLE<std::uint32_t>(out.data() + field, loadLE<std::uint32_t>(out.data() + field) + by);
+    }
+    return out;
+}
+
+Expected<StoredText, TextDbError> readMissionText(const std::filesystem::path& path, EntryRef ref)
+{
+    auto database = readDatabaseForRewrite(path, 0);
+    if (!database)
+        return unexpected(std::move(database.error()));
+    const std::span<const std::byte> db(*database);
+    auto place = placeOfText(db, ref);
+    if (!place)
+        return withPath(std::move(place), path);
+    const auto text = db.subspan(place->start, place->end - place->start);
+    std::u16string lineBreak = firstLineBreak(text);
+    if (lineBreak.empty())
+        lineBreak = firstLineBreak(db.subspan(static_cast<std::size_t>(place->indexEnd)));
+    if (lineBreak.empty())
+        lineBreak = u"\r\n";
+    return StoredText{decodeCp1251(text), std::move(lineBreak)};
+}
+
+Expected<ChangeOutcome, TextDbError> changeMissionText(const std::filesystem::path& path, EntryRef ref,
+                                                       std::u16string_view text, const CommitStep& commit)
+{
+    const auto encoded = encodeCp1251(text);
+    auto database = readDatabaseForRewrite(path, 0);
+    if (!database)
+        return unexpected(std::move(database.error()));
+    auto changed = changeTextBytes(*database, ref, encoded);
+    if (!changed)
+        return withPath(std::move(changed), path);
+    if (*changed == *database)
+        return ChangeOutcome::Unchanged;
+    database->clear();
+    database->shrink_to_fit();
+    if (auto committed = commit(path, *changed); !committed)
+        return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
+    return ChangeOutcome::Changed;
+}
+
+} // namespace kv::textdb
