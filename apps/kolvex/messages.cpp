@@ -48,6 +48,8 @@ QString failureText(const kv::klz::KlzError& error)
     case KlzErrorKind::RecordOutsideFile:
         return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки.")
             .arg(at);
+    case KlzErrorKind::ReadOnlyFile:
+        return QStringLiteral("Файл доступен только для чтения: снимите с него эту отметку, чтобы сохранять.");
     case KlzErrorKind::PositionOverflow:
     case KlzErrorKind::NegativeObjectCount:
     case KlzErrorKind::BadKindCount: return QStringLiteral("Заголовок файла повреждён.");
@@ -77,10 +79,11 @@ Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
 {
     QString text = actionText(action) + QStringLiteral(":\n") + kvapp::toQString(error.path.u16string()) +
                    QStringLiteral("\n\n") + failureText(error);
-    const QString reason = systemReason(error);
+    const QString reason = error.kind == kv::klz::KlzErrorKind::ReadOnlyFile ? QString() : systemReason(error);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
-    if (action == FileAction::Save && error.kind == kv::klz::KlzErrorKind::RecordOutsideFile)
+    if (action == FileAction::Save && (error.kind == kv::klz::KlzErrorKind::RecordOutsideFile ||
+                                       error.kind == kv::klz::KlzErrorKind::ReadOnlyFile))
         text += QStringLiteral("\nНичего не записано.");
     return {QStringLiteral("Ошибка файла"), text};
 }

@@ -1,7 +1,7 @@
 #include "text_change.h"
 
 #include "atomic_commit.h"
-#include "change_report.h"
+#include "messages.h"
 #include "common/dialogs.h"
 #include "common/qt_text.h"
 #include "edit_text_dialog.h"

@@ -5,7 +5,7 @@
 // caller's commit step, which replaces the file atomically.
 #include "textdb/insert_text.h"
 #include "textdb/textdb_error.h"
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <cstddef>
 #include <cstdint>

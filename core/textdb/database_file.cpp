@@ -1,6 +1,6 @@
 #include "textdb/database_file.h"
 
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 namespace kv::textdb {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The whole database read into memory for an operation that rewrites it.
 #include "textdb/textdb_error.h"
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <cstddef>
 #include <filesystem>

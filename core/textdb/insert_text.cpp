@@ -3,7 +3,7 @@
 #include "textdb/database_file.h"
 #include "textdb/text_db.h"
 #include "text/cp1251.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "atomic_commit.h"
-#include "insert_report.h"
+#include "messages.h"
 
 #include "text/cp1251.h"
 #include "textdb/change_text.h"

@@ -1,4 +1,4 @@
-#include "change_report.h"
+#include "messages.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-using namespace rovtest;
+using namespace kvtest;
 
 namespace {
 

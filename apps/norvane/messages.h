@@ -1,5 +1,5 @@
 #pragma once
-// The message that tells the user why a mission's text was not changed.
+// The window's own messages: why a text was not inserted, and why a mission's text was not changed.
 #include "textdb/textdb_error.h"
 
 #include <QString>
@@ -8,6 +8,7 @@
 
 namespace norvane {
 
+QString insertFailureText(const kv::textdb::TextDbError& error);
 QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError& error);
 
 } // namespace norvane

@@ -1,4 +1,4 @@
-#include "insert_report.h"
+#include "messages.h"
 
 #include <QDir>
 
@@ -17,13 +17,14 @@ QString systemReason(const kv::textdb::TextDbError& error)
     return QStringLiteral("unknown reason");
 }
 
-} // namespace
-
+// The database's path as the user's system writes it.
 QString nativePath(const kv::textdb::TextDbError& error)
 {
     return QDir::toNativeSeparators(QString::fromStdU16String(error.path.u16string()));
 }
 
+// What failed in opening, reading or writing the database, or in its header; nothing for a
+// refusal that belongs to one operation.
 std::optional<QString> databaseFailureText(const kv::textdb::TextDbError& error)
 {
     using Kind = kv::textdb::TextDbErrorKind;
@@ -44,6 +45,8 @@ std::optional<QString> databaseFailureText(const kv::textdb::TextDbError& error)
     }
 }
 
+} // namespace
+
 QString insertFailureText(const kv::textdb::TextDbError& error)
 {
     using Kind = kv::textdb::TextDbErrorKind;
@@ -63,6 +66,38 @@ QString insertFailureText(const kv::textdb::TextDbError& error)
     else
         what = QStringLiteral("the database %1 is damaged.").arg(path);
     return QStringLiteral("The text was not inserted: %1\nNothing was changed.").arg(what);
+}
+
+QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError& error)
+{
+    using Kind = kv::textdb::TextDbErrorKind;
+    const QString path = nativePath(error);
+    const QString value = QString::number(error.value);
+    const QString entry = QString::number(error.offset / 8);
+    QString what;
+    if (const auto file = databaseFailureText(error))
+        what = *file;
+    else if (error.kind == Kind::EntryOutsideIndex)
+        what = QStringLiteral("it is entry %1 of the database %2, which lies beyond the index that the header gives.")
+                   .arg(value, path);
+    else if (error.kind == Kind::EntryIdChanged)
+        what = QStringLiteral("the database %1 has changed since it was listed: entry %2 now has the id %3. "
+                              "Open the database again.").arg(path, entry, value);
+    else if (error.kind == Kind::TextOffsetOutsideFile)
+        what = QStringLiteral("its entry in the database %1 gives the text offset %2, which lies outside the file.")
+                   .arg(path, value);
+    else if (error.kind == Kind::TextOffsetInIndex)
+        what = QStringLiteral("its entry in the database %1 gives the text offset %2, which points into the index.")
+                   .arg(path, value);
+    else if (error.kind == Kind::TextNotTerminated)
+        what = QStringLiteral("its text at offset %1 of the database %2 has no zero byte that ends it before the "
+                              "end of the file.").arg(QString::number(error.offset), path);
+    else if (error.kind == Kind::ZeroInText)
+        what = QStringLiteral("the new text holds a zero character, which cannot be stored inside a text.");
+    else
+        what = QStringLiteral("the database %1 is damaged.").arg(path);
+    return QStringLiteral("The text of mission %1 was not changed: %2\nNothing was changed.")
+        .arg(QString::number(missionId), what);
 }
 
 } // namespace norvane
