@@ -1,6 +1,6 @@
-// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
+// kvshot SHOT SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
 // through its controls (found by objectName; open dialogs answered through the dialog seam) and
-// saves the window's image. A step whose control is missing or unusable is reported and skipped,
+// saves the image of the window, or of the dialog that the steps opened. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
 // since the picture then does not show what it should.
 #include "common/application.h"
@@ -36,19 +36,26 @@ struct Step {
 };
 
 struct Tool {
-    const char* name;
+    const char* name;        // of the shot
+    const char* program;     // whose window
     const char* sampleFile;  // answer of the open dialog, nullptr when the tool asks for none
     std::vector<Step> steps;
+    const char* shown = nullptr;  // objectName of the dialog to take instead of the window
 };
 
 // Rotated boxes have the most fields of the six kinds, so their pane shows the most. Opening a
 // text database selects its last mission and scrolls there; selecting the first one scrolls back.
+// The second sample mission has the longest text.
 const Tool kTools[] = {
-    {"kolvex", "tree.klz",
+    {"kolvex", "kolvex", "tree.klz",
      {{Step::Click, "Command1"}, {Step::SelectOwner, "List1", 3, "Command5"}, {Step::Click, "Command5"},
       {Step::SelectRow, "List4", 0}}},
-    {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
-    {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
+    {"rovint", "rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
+    {"norvane", "norvane", "textdb_en.def",
+     {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
+    {"norvane-edit", "norvane", "textdb_en.def",
+     {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}, {Step::Trigger, "EditText"}},
+     "EditTextDialog"},
 };
 
 // The tool's window on the samples in sampleDir; null (the reason shown through dialogs) when it
@@ -83,7 +90,7 @@ bool run(QWidget& window, const Step& step)
         }
         return false;
     case Step::Trigger:
-        if (auto* action = window.findChild<QAction*>(step.control)) {
+        if (auto* action = window.findChild<QAction*>(step.control); action && action->isEnabled()) {
             action->trigger();
             return true;
         }
@@ -118,7 +125,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: kvshot kolvex|rovint|norvane SAMPLE_DIR OUTPUT.png\n", stderr);
+        std::fputs("usage: kvshot kolvex|rovint|norvane|norvane-edit SAMPLE_DIR OUTPUT.png\n", stderr);
         return 2;
     }
     const QString toolName = QString::fromLocal8Bit(argv[1]);
@@ -127,16 +134,17 @@ int main(int argc, char** argv)
         if (toolName == t.name)
             tool = &t;
     if (!tool) {
-        std::fprintf(stderr, "kvshot: unknown tool %s\n", argv[1]);
+        std::fprintf(stderr, "kvshot: unknown shot %s\n", argv[1]);
         return 2;
     }
-    kvapp::setUpApplication(toolName);
+    const QString program = QString::fromLatin1(tool->program);
+    kvapp::setUpApplication(program);
 
     const QDir samples(QString::fromLocal8Bit(argv[2]));
     kvtest::ScriptedDialogs dialogs;
     if (tool->sampleFile)
         dialogs.answerOpen(samples.absoluteFilePath(tool->sampleFile));
-    const auto window = makeWindow(toolName, samples.absolutePath(), dialogs);
+    const auto window = makeWindow(program, samples.absolutePath(), dialogs);
     if (!window) {
         reportMessages(*tool, dialogs);
         std::fprintf(stderr, "kvshot: %s did not start\n", tool->name);
@@ -154,7 +162,15 @@ int main(int argc, char** argv)
     }
     complete = reportMessages(*tool, dialogs) && complete;
 
-    if (!window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+    QWidget* shown = window.get();
+    if (tool->shown) {
+        shown = window->findChild<QWidget*>(QString::fromLatin1(tool->shown));
+        if (!shown || !shown->isVisible()) {
+            std::fprintf(stderr, "kvshot: %s: %s is not shown\n", tool->name, tool->shown);
+            return 1;
+        }
+    }
+    if (!shown->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
         return 1;
     }
