@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kv::textdb {
 
@@ -77,34 +78,54 @@ Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::f
     return unexpected(std::move(error));
 }
 
+
+// Replaces the text in buffer, which then holds the new database; false when the text is the
+// stored one (the buffer is unchanged). On a refusal the buffer is left as it was.
+Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, EntryRef ref, std::span<const std::byte> text)
+{
+    auto place = placeOfText(buffer, ref);
+    if (!place)
+        return unexpected(std::move(place.error()));
+    if (const auto zero = std::find(text.begin(), text.end(), std::byte{0}); zero != text.end())
+        return unexpected(refusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin()));
+    const std::size_t oldSize = place->end - place->start;
+    if (std::equal(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(place->end)))
+        return false;
+
+    // B[0, t), the new text, B[t + s0, L): the old text's zero byte and everything after it.
+    const std::size_t length = buffer.size();
+    const std::size_t tail = length - place->end;
+    if (text.size() > oldSize)
+        buffer.resize(length + text.size() - oldSize);
+    std::memmove(buffer.data() + place->start + text.size(), buffer.data() + place->end, tail);
+    std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start));
+    buffer.resize(place->start + text.size() + tail);
+
+    // The index lies before the text area, so its bytes are where they were.
+    const auto by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(oldSize);
+    const auto oldZero = static_cast<std::int64_t>(place->end);
+    std::byte* out = buffer.data();
+    for (std::uint64_t j = 1; j <= place->entryCount; ++j) {
+        const auto field = TextDb::entryOffset(j) + TextDb::TextOffsetField;
+        if (j == ref.entry || loadLE<std::int32_t>(out + field) < oldZero)
+            continue;
+        storeLE<std::uint32_t>(out + field, loadLE<std::uint32_t>(out + field) + by);
+    }
+    return true;
+}
+
 } // namespace
 
 Expected<std::vector<std::byte>, TextDbError> changeTextBytes(std::span<const std::byte> database, EntryRef ref,
                                                               std::span<const std::byte> text)
 {
-    auto place = placeOfText(database, ref);
-    if (!place)
-        return unexpected(std::move(place.error()));
-    if (const auto zero = std::find(text.begin(), text.end(), std::byte{0}); zero != text.end())
-        return unexpected(refusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin()));
-
-    // B[0, t), the new text, B[t + s0, L): the old text's zero byte and everything after it.
-    std::vector<std::byte> out;
-    out.reserve(database.size() - (place->end - place->start) + text.size());
-    out.insert(out.end(), database.begin(), database.begin() + static_cast<std::ptrdiff_t>(place->start));
-    out.insert(out.end(), text.begin(), text.end());
-    out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(place->end), database.end());
-
-    // The index lies before the text area, so its bytes are where they were.
-    const auto by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(place->end - place->start);
-    const auto oldZero = static_cast<std::int64_t>(place->end);
-    for (std::uint64_t j = 1; j <= place->entryCount; ++j) {
-        const auto field = TextDb::entryOffset(j) + TextDb::TextOffsetField;
-        if (j == ref.entry || loadLE<std::int32_t>(out.data() + field) < oldZero)
-            continue;
-        storeLE<std::uint32_t>(out.data() + field, loadLE<std::uint32_t>(out.data() + field) + by);
-    }
-    return out;
+    std::vector<std::byte> buffer;
+    buffer.reserve(database.size() + text.size());
+    buffer.assign(database.begin(), database.end());
+    if (auto changed = changeTextInPlace(buffer, ref, text); !changed)
+        return unexpected(std::move(changed.error()));
+    return buffer;
 }
 
 Expected<StoredText, TextDbError> readMissionText(const std::filesystem::path& path, EntryRef ref)
@@ -129,17 +150,16 @@ Expected<ChangeOutcome, TextDbError> changeMissionText(const std::filesystem::pa
                                                        std::u16string_view text, const CommitStep& commit)
 {
     const auto encoded = encodeCp1251(text);
-    auto database = readDatabaseForRewrite(path, 0);
+    // One buffer holds the old file and then the new one.
+    auto database = readDatabaseForRewrite(path, encoded.size());
     if (!database)
         return unexpected(std::move(database.error()));
-    auto changed = changeTextBytes(*database, ref, encoded);
+    auto changed = changeTextInPlace(*database, ref, encoded);
     if (!changed)
         return withPath(std::move(changed), path);
-    if (*changed == *database)
+    if (!*changed)
         return ChangeOutcome::Unchanged;
-    database->clear();
-    database->shrink_to_fit();
-    if (auto committed = commit(path, *changed); !committed)
+    if (auto committed = commit(path, *database); !committed)
         return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
     return ChangeOutcome::Changed;
 }
