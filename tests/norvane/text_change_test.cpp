@@ -178,6 +178,12 @@ TEST_F(TextChangeTest, ContextMenuItemEditsTheSelectedMission)
 
     open(buildDb(Database));
     EXPECT_TRUE(edit->isEnabled());
+    // A right click selects and shows the mission under it, whose text the menu item then edits.
+    QTest::mousePress(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
+    QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
+    expectShown("5000", "shot000.bmp");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    expectShown("5002", "shot002.bmp");
     edit->trigger();
     auto* d = dialog();
     ASSERT_NE(d, nullptr);
