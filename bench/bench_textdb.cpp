@@ -29,6 +29,15 @@ bool writeWhole(const std::filesystem::path& path, std::span<const std::byte> by
     return static_cast<bool>(out);
 }
 
+// The commit step of the rewrites: the new database goes to another file, so that every iteration
+// starts from the same database.
+kv::Expected<void, kv::textdb::CommitError> writeOut(const std::filesystem::path&, std::span<const std::byte> bytes)
+{
+    if (!writeWhole(outputPath(), bytes))
+        return kv::unexpected(kv::textdb::CommitError{u"write failed"});
+    return {};
+}
+
 void MissionScan(benchmark::State& state)
 {
     std::size_t missions = 0;
@@ -65,25 +74,17 @@ void MissionScanBytes(benchmark::State& state)
     benchmark::DoNotOptimize(texts);
 }
 
-// The insertion reads the database, builds the new file and hands it to a commit step that
-// writes it out (here to another file, so that every iteration starts from the same database).
+// The insertion reads the database, builds the new file and hands it to the commit step.
 void Insert(benchmark::State& state)
 {
-    const kv::textdb::CommitStep commit = [](const std::filesystem::path&, std::span<const std::byte> bytes)
-        -> kv::Expected<void, kv::textdb::CommitError> {
-        if (!writeWhole(outputPath(), bytes))
-            return kv::unexpected(kv::textdb::CommitError{u"write failed"});
-        return {};
-    };
     for (auto _ : state) {
-        auto result = kv::textdb::insertMissionText(largeDb(), u"A new mission text for the benchmark", commit);
+        auto result = kv::textdb::insertMissionText(largeDb(), u"A new mission text for the benchmark", writeOut);
         if (!result || *result != kv::textdb::InsertOutcome::Inserted)
             state.SkipWithError("insertion failed");
     }
 }
 
-// The first mission's text made longer, so that nearly the whole text area moves; written out
-// like the insertion.
+// The first mission's text made longer, so that nearly the whole text area moves.
 void Change(benchmark::State& state)
 {
     const auto scan = kv::textdb::scanMissions(largeDb());
@@ -92,14 +93,8 @@ void Change(benchmark::State& state)
         return;
     }
     const kv::textdb::EntryRef first{scan.entries.front(), scan.missions.front().id};
-    const kv::textdb::CommitStep commit = [](const std::filesystem::path&, std::span<const std::byte> bytes)
-        -> kv::Expected<void, kv::textdb::CommitError> {
-        if (!writeWhole(outputPath(), bytes))
-            return kv::unexpected(kv::textdb::CommitError{u"write failed"});
-        return {};
-    };
     for (auto _ : state) {
-        auto result = kv::textdb::changeMissionText(largeDb(), first, u"A changed mission text for the benchmark, longer", commit);
+        auto result = kv::textdb::changeMissionText(largeDb(), first, u"A changed mission text for the benchmark, longer", writeOut);
         if (!result || *result != kv::textdb::ChangeOutcome::Changed)
             state.SkipWithError("change failed");
     }

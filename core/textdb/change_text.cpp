@@ -6,7 +6,6 @@
 #include "io/little_endian.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -30,14 +29,10 @@ TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t val
 Expected<TextPlace, TextDbError> placeOfText(std::span<const std::byte> db, EntryRef ref)
 {
     const std::uint64_t length = db.size();
-    std::array<std::byte, 4> countBytes{};
-    std::copy_n(db.begin(), std::min<std::size_t>(db.size(), countBytes.size()), countBytes.begin());
-    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
-    const std::int64_t indexEnd = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
-                                  static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
-    if (entryCount < 0 || static_cast<std::uint64_t>(indexEnd) > length)
-        return unexpected(refusal(TextDbErrorKind::IndexOutsideFile, TextDb::EntryCountOffset, entryCount));
-    if (ref.entry < 1 || ref.entry > static_cast<std::uint64_t>(entryCount))
+    const auto index = indexExtent(db);
+    if (!index)
+        return unexpected(index.error());
+    if (ref.entry < 1 || ref.entry > index->entryCount)
         return unexpected(refusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset, ref.entry));
 
     const auto at = TextDb::entryOffset(ref.entry);
@@ -48,14 +43,13 @@ Expected<TextPlace, TextDbError> placeOfText(std::span<const std::byte> db, Entr
     const auto tField = at + TextDb::TextOffsetField;
     if (t < 1 || static_cast<std::uint64_t>(t) > length - 1)
         return unexpected(refusal(TextDbErrorKind::TextOffsetOutsideFile, tField, t));
-    if (t < indexEnd)
+    if (static_cast<std::uint64_t>(t) < index->end)
         return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
     const auto start = static_cast<std::size_t>(t);
     const auto zero = std::find(db.begin() + static_cast<std::ptrdiff_t>(start), db.end(), std::byte{0});
     if (zero == db.end())
         return unexpected(refusal(TextDbErrorKind::TextNotTerminated, start, 0));
-    return TextPlace{start, static_cast<std::size_t>(zero - db.begin()), static_cast<std::uint64_t>(indexEnd),
-                     static_cast<std::uint64_t>(entryCount)};
+    return TextPlace{start, static_cast<std::size_t>(zero - db.begin()), index->end, index->entryCount};
 }
 
 // The first line break in bytes: "\r\n", "\n" or "\r"; empty when there is none.

@@ -1,6 +1,11 @@
 #include "textdb/database_file.h"
 
+#include "textdb/text_db.h"
 #include "io/binary_file.h"
+#include "io/little_endian.h"
+
+#include <algorithm>
+#include <array>
 
 namespace kv::textdb {
 
@@ -24,6 +29,19 @@ Expected<std::vector<std::byte>, TextDbError> readDatabaseForRewrite(const std::
     if (auto closed = file->close(); !closed)
         return unexpected(fileError(TextDbErrorKind::ReadFailed, closed.error()));
     return database;
+}
+
+Expected<IndexExtent, TextDbError> indexExtent(std::span<const std::byte> database)
+{
+    std::array<std::byte, 4> countBytes{};
+    std::copy_n(database.begin(), std::min<std::size_t>(database.size(), countBytes.size()), countBytes.begin());
+    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
+    const std::int64_t end = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
+                             static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
+    if (entryCount < 0 || static_cast<std::uint64_t>(end) > database.size())
+        return unexpected(TextDbError{TextDbErrorKind::IndexOutsideFile, {},
+                                      static_cast<std::int64_t>(TextDb::EntryCountOffset), entryCount, {}, {}});
+    return IndexExtent{static_cast<std::uint64_t>(entryCount), static_cast<std::uint64_t>(end)};
 }
 
 } // namespace kv::textdb

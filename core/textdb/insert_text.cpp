@@ -6,7 +6,6 @@
 #include "io/little_endian.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <cstdint>
 #include <optional>
@@ -62,13 +61,11 @@ Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, st
 {
     const std::span<const std::byte> db(buffer);
     const std::uint64_t length = db.size();
-    std::array<std::byte, 4> countBytes{};
-    std::copy_n(db.begin(), std::min<std::size_t>(db.size(), countBytes.size()), countBytes.begin());
-    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
-    const std::int64_t indexEnd = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
-                                  static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
-    if (entryCount < 0 || static_cast<std::uint64_t>(indexEnd) > length)
-        return unexpected(refusal(TextDbErrorKind::IndexOutsideFile, TextDb::EntryCountOffset, entryCount));
+    const auto index = indexExtent(db);
+    if (!index)
+        return unexpected(index.error());
+    const auto entryCount = static_cast<std::int64_t>(index->entryCount);
+    const auto indexEnd = static_cast<std::int64_t>(index->end);
 
     const auto anchor = findAnchor(db, entryCount);
     if (!anchor)

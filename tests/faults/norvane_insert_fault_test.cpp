@@ -39,6 +39,21 @@ std::vector<fs::path> filesIn(const fs::path& dir)
     return out;
 }
 
+// The window with a database opened through its menu.
+struct OpenedWindow {
+    kvtest::ScriptedDialogs dialogs;
+    norvane::MainWindow window{dialogs};
+    QListWidget* list = nullptr;
+
+    explicit OpenedWindow(const fs::path& path)
+    {
+        window.show();
+        dialogs.answerOpen(QString::fromStdString(path.string()));
+        window.findChild<QAction*>("tb")->trigger();
+        list = window.findChild<QListWidget*>("List1");
+    }
+};
+
 TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
 {
     kvtest::TempDir dir;
@@ -46,12 +61,8 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
     const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
     kvtest::writeFile(path, db);
 
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window(dialogs);
-    window.show();
-    dialogs.answerOpen(QString::fromStdString(path.string()));
-    window.findChild<QAction*>("tb")->trigger();
-    auto* list = window.findChild<QListWidget*>("List1");
+    OpenedWindow opened(path);
+    auto& [dialogs, window, list] = opened;
     auto* text = window.findChild<QLineEdit*>("Text1");
     auto* insert = window.findChild<QPushButton*>("Command1");
     ASSERT_TRUE(list && text && insert);
@@ -86,12 +97,8 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
     const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
     kvtest::writeFile(path, db);
 
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window(dialogs);
-    window.show();
-    dialogs.answerOpen(QString::fromStdString(path.string()));
-    window.findChild<QAction*>("tb")->trigger();
-    auto* list = window.findChild<QListWidget*>("List1");
+    OpenedWindow opened(path);
+    auto& [dialogs, window, list] = opened;
     ASSERT_TRUE(list);
     ASSERT_EQ(items(list), QStringList{"First mission"});
     window.findChild<QAction*>("EditText")->trigger();
