@@ -83,6 +83,8 @@ MainWindow::~MainWindow()
     // The click wiring filters the list's viewport events; it goes before the list is torn down,
     // so that no event of the dying viewport reaches it.
     delete List1Click;
+    // An open dialog that goes with the window moves the focus while the controls are torn down.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void MainWindow::buildMenus()

@@ -319,4 +319,18 @@ TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
     EXPECT_EQ(list()->item(0)->text(), "First mission");
 }
 
+TEST_F(TextChangeTest, TheWindowClosesWithTheDialogOpen)
+{
+    open(buildDb(Database));
+    const QPointer<norvane::EditTextDialog> d = openByDoubleClick(0);
+    ASSERT_TRUE(d);
+    replaceText(d, "never written");
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    window.reset();
+    EXPECT_FALSE(d);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 } // namespace
