@@ -3,9 +3,9 @@
 // replaced in the text area, and every stored text offset beyond the old text moves by the
 // difference in length. Built like the insertion: the complete new file in memory, handed to the
 // caller's commit step, which replaces the file atomically.
+#include "io/expected.h"
 #include "textdb/insert_text.h"
 #include "textdb/textdb_error.h"
-#include "io/expected.h"
 
 #include <cstddef>
 #include <cstdint>

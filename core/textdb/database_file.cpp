@@ -1,8 +1,8 @@
 #include "textdb/database_file.h"
 
-#include "textdb/text_db.h"
 #include "io/binary_file.h"
 #include "io/little_endian.h"
+#include "textdb/text_db.h"
 
 #include <algorithm>
 #include <array>

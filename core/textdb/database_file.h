@@ -1,8 +1,8 @@
 #pragma once
 // The whole database in memory for an operation that rewrites it: reading it, and the extent of
 // its index.
-#include "textdb/textdb_error.h"
 #include "io/expected.h"
+#include "textdb/textdb_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "textdb/insert_text.h"
 
+#include "io/little_endian.h"
+#include "text/cp1251.h"
 #include "textdb/database_file.h"
 #include "textdb/text_db.h"
-#include "text/cp1251.h"
-#include "io/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,9 +13,9 @@
 // place. The text shown for an entry is available exactly when its change goes through.
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
-#include "textdb/mission_scan.h"
-#include "text/cp1251.h"
 #include "io/little_endian.h"
+#include "text/cp1251.h"
+#include "textdb/mission_scan.h"
 
 #include <algorithm>
 #include <cstdint>
