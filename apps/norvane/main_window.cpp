@@ -27,6 +27,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 // The resources of a static library are registered explicitly.
@@ -224,9 +225,9 @@ void MainWindow::EditMissionText(int row)
     editMissionText(this, dialogs_, DatabasePath, ref, [this, ref] {
         if (!LoadMissionList())
             return;
-        for (std::size_t i = 0; i < MissionEntries.size(); ++i)
-            if (MissionEntries[i] == ref.entry)
-                List1Click->selectRow(static_cast<int>(i));
+        const auto edited = std::find(MissionEntries.begin(), MissionEntries.end(), ref.entry);
+        if (edited != MissionEntries.end())
+            List1Click->selectRow(static_cast<int>(edited - MissionEntries.begin()));
     });
 }
 
