@@ -72,7 +72,6 @@ Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::f
     return unexpected(std::move(error));
 }
 
-
 // Replaces the text in buffer, which then holds the new database; false when the text is the
 // stored one (the buffer is unchanged). On a refusal the buffer is left as it was.
 Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, EntryRef ref, std::span<const std::byte> text)
