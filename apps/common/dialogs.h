@@ -16,6 +16,13 @@ struct OpenFileRequest {
     QString filterPattern;      // e.g. "*.klz", matched case-insensitively
 };
 
+struct SaveFileRequest {
+    QString title;
+    QString filterDescription;  // e.g. "PNG"
+    QString suffix;             // e.g. "png": the pattern is "*." suffix, and a name without it gets it
+    QString suggestedName;      // file name offered first
+};
+
 enum class MessageIcon { None, Information, Exclamation, Critical };
 
 class Dialogs {
@@ -23,6 +30,8 @@ public:
     virtual ~Dialogs() = default;
     // The chosen existing file, or nullopt when the user cancels.
     virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    // The path to write, chosen by the user (asked before replacing a file), or nullopt on cancel.
+    virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
     // A modal box with one OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     // A modal box with OK and Cancel (OK the default, Escape cancels); true when the user chose OK.
@@ -38,6 +47,7 @@ void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request);
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
     void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     void beep() override;

@@ -1,6 +1,6 @@
 #pragma once
-// A Dialogs seam for window tests: answers open-file dialogs and questions from queues and records
-// every request, message box, question and beep.
+// A Dialogs seam for window tests: answers open-file and save-file dialogs and questions from
+// queues and records every request, message box, question and beep.
 #include "common/dialogs.h"
 
 #include <QString>
@@ -31,6 +31,18 @@ public:
         openAnswers.pop_front();
         return answer;
     }
+    // Queue the answer of the next save-file dialog: a path, or nullopt for cancel.
+    void answerSave(std::optional<QString> answer) { saveAnswers.push_back(std::move(answer)); }
+
+    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest& request) override
+    {
+        saveRequests.push_back(request);
+        if (saveAnswers.empty())
+            return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
     void message(QWidget*, const QString& title, const QString& text, kvapp::MessageIcon icon) override
     {
         messages.push_back({title, text, icon});
@@ -50,6 +62,8 @@ public:
 
     std::deque<std::optional<QString>> openAnswers;
     std::vector<kvapp::OpenFileRequest> openRequests;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::vector<kvapp::SaveFileRequest> saveRequests;
     std::vector<RecordedMessage> messages;
     std::deque<bool> confirmAnswers;
     std::vector<RecordedMessage> confirms;

@@ -1,6 +1,7 @@
-// kvshot SHOT SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
-// through its controls (found by objectName; open dialogs answered through the dialog seam) and
-// saves the image of the window, or of the dialog that the steps opened. A step whose control is missing or unusable is reported and skipped,
+// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files (kolvex-plan:
+// kolvex's plan window; norvane-edit: norvane's text change dialog), drives it through its
+// controls (found by objectName; open dialogs answered through the dialog seam) and saves the
+// window's image. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
 // since the picture then does not show what it should.
 #include "common/application.h"
@@ -29,6 +30,7 @@ struct Step {
         Trigger,      // trigger the action `control`
         SelectRow,    // select row `row` of the list `control`
         SelectOwner,  // select the first row from `row` on of the list `control` that enables `button`
+        SelectRichest, // select the row of the list `control` that enables the most kind buttons
     } kind;
     const char* control;
     int row = 0;
@@ -36,24 +38,27 @@ struct Step {
 };
 
 struct Tool {
-    const char* name;        // of the shot
-    const char* program;     // whose window
+    const char* name;
     const char* sampleFile;  // answer of the open dialog, nullptr when the tool asks for none
     std::vector<Step> steps;
-    const char* shown = nullptr;  // objectName of the dialog to take instead of the window
+    const char* shown = nullptr; // objectName of the window to save, nullptr for the tool's own
 };
 
 // Rotated boxes have the most fields of the six kinds, so their pane shows the most. Opening a
 // text database selects its last mission and scrolls there; selecting the first one scrolls back.
-// The second sample mission has the longest text.
 const Tool kTools[] = {
-    {"kolvex", "kolvex", "tree.klz",
+    {"kolvex", "tree.klz",
      {{Step::Click, "Command1"}, {Step::SelectOwner, "List1", 3, "Command5"}, {Step::Click, "Command5"},
       {Step::SelectRow, "List4", 0}}},
-    {"rovint", "rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
-    {"norvane", "norvane", "textdb_en.def",
-     {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
-    {"norvane-edit", "norvane", "textdb_en.def",
+    // The plan of the object with the most kinds, opened through its action, its box shown.
+    {"kolvex-plan", "tree.klz",
+     {{Step::Click, "Command1"}, {Step::SelectRichest, "List1"}, {Step::Trigger, "PlanAction"},
+      {Step::Click, "Command6"}, {Step::SelectRow, "List3", 0}},
+     "PlanWindow"},
+    {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
+    {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
+    // The text change dialog on the second sample mission, which has the longest text.
+    {"norvane-edit", "textdb_en.def",
      {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}, {Step::Trigger, "EditText"}},
      "EditTextDialog"},
 };
@@ -62,7 +67,7 @@ const Tool kTools[] = {
 // cannot start. rovint reads the car index of the directory it is given, which is sampleDir.
 std::unique_ptr<QWidget> makeWindow(const QString& tool, const QString& sampleDir, kvapp::Dialogs& dialogs)
 {
-    if (tool == "kolvex")
+    if (tool.startsWith("kolvex"))
         return std::make_unique<kolvex::MainWindow>(dialogs);
     if (tool == "rovint")
         return rovint::startRovint(sampleDir, dialogs);
@@ -80,6 +85,32 @@ bool selectOwner(QListWidget& list, const QAbstractButton& button, int from)
     return false;
 }
 
+// The kind buttons (Command4 to Command9) that the selection enabled.
+int enabledKinds(const QWidget& window)
+{
+    int enabled = 0;
+    for (int n = 4; n <= 9; ++n)
+        if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("Command%1").arg(n)))
+            enabled += button->isEnabled() ? 1 : 0;
+    return enabled;
+}
+
+bool selectRichest(QWidget& window, QListWidget& list)
+{
+    int best = -1, most = 0;
+    for (int row = 0; row < list.count(); ++row) {
+        list.setCurrentRow(row);
+        QApplication::processEvents();
+        if (const int kinds = enabledKinds(window); kinds > most) {
+            most = kinds;
+            best = row;
+        }
+    }
+    if (best >= 0)
+        list.setCurrentRow(best);
+    return best >= 0;
+}
+
 bool run(QWidget& window, const Step& step)
 {
     switch (step.kind) {
@@ -90,7 +121,7 @@ bool run(QWidget& window, const Step& step)
         }
         return false;
     case Step::Trigger:
-        if (auto* action = window.findChild<QAction*>(step.control); action && action->isEnabled()) {
+        if (auto* action = window.findChild<QAction*>(step.control)) {
             action->trigger();
             return true;
         }
@@ -105,6 +136,10 @@ bool run(QWidget& window, const Step& step)
         auto* list = window.findChild<QListWidget*>(step.control);
         auto* button = window.findChild<QAbstractButton*>(step.button);
         return list && button && selectOwner(*list, *button, step.row);
+    }
+    case Step::SelectRichest: {
+        auto* list = window.findChild<QListWidget*>(step.control);
+        return list && selectRichest(window, *list);
     }
     }
     return false;
@@ -125,7 +160,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: kvshot kolvex|rovint|norvane|norvane-edit SAMPLE_DIR OUTPUT.png\n", stderr);
+        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane|norvane-edit SAMPLE_DIR OUTPUT.png\n", stderr);
         return 2;
     }
     const QString toolName = QString::fromLocal8Bit(argv[1]);
@@ -134,17 +169,16 @@ int main(int argc, char** argv)
         if (toolName == t.name)
             tool = &t;
     if (!tool) {
-        std::fprintf(stderr, "kvshot: unknown shot %s\n", argv[1]);
+        std::fprintf(stderr, "kvshot: unknown tool %s\n", argv[1]);
         return 2;
     }
-    const QString program = QString::fromLatin1(tool->program);
-    kvapp::setUpApplication(program);
+    kvapp::setUpApplication(toolName);
 
     const QDir samples(QString::fromLocal8Bit(argv[2]));
     kvtest::ScriptedDialogs dialogs;
     if (tool->sampleFile)
         dialogs.answerOpen(samples.absoluteFilePath(tool->sampleFile));
-    const auto window = makeWindow(program, samples.absolutePath(), dialogs);
+    const auto window = makeWindow(toolName, samples.absolutePath(), dialogs);
     if (!window) {
         reportMessages(*tool, dialogs);
         std::fprintf(stderr, "kvshot: %s did not start\n", tool->name);
@@ -162,13 +196,10 @@ int main(int argc, char** argv)
     }
     complete = reportMessages(*tool, dialogs) && complete;
 
-    QWidget* shown = window.get();
-    if (tool->shown) {
-        shown = window->findChild<QWidget*>(QString::fromLatin1(tool->shown));
-        if (!shown || !shown->isVisible()) {
-            std::fprintf(stderr, "kvshot: %s: %s is not shown\n", tool->name, tool->shown);
-            return 1;
-        }
+    QWidget* shown = tool->shown ? window->findChild<QWidget*>(tool->shown) : window.get();
+    if (!shown || !shown->isVisible()) {
+        std::fprintf(stderr, "kvshot: %s: no window %s to save\n", tool->name, tool->shown);
+        return 1;
     }
     if (!shown->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
