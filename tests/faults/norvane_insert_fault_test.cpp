@@ -93,6 +93,7 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
 
 TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     kvtest::TempDir dir;
     const auto path = dir.file("textdb_en.def");
     const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
