@@ -15,7 +15,8 @@ enum class TextDbErrorKind {
     TooManyMissions,       // more missions than entryCount + 1 (offset: the entry)
     IndexOutsideFile,      // entryCount < 0, or the index it claims does not fit in the file
     NoAnchor,              // no entry 6000 among entries 2 to entryCount
-    TextOffsetOutsideFile, // the anchor's textOffset is not in 1 ... length - 1 (offset: the field)
+    TextOffsetOutsideFile, // a mission's textOffset is at or past the end, or the anchor's is not in
+                           // 1 ... length - 1 (offset: the field)
     TextOffsetInIndex,     // the anchor's textOffset points into the index (offset: the field)
     CommitFailed,          // the commit step could not replace the file
 };
