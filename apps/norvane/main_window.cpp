@@ -3,6 +3,7 @@
 #include "about_pane.h"
 #include "atomic_commit.h"
 #include "common/dialogs.h"
+#include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "common/style.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <filesystem>
 
@@ -72,6 +74,12 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
     buildMenus();
     buildControls(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    kvapp::pressFocusedButtonOnEnter(this);
+    // Escape closes the about pane as its OK button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (Frame1->isVisible())
+            Command2_Click();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -87,6 +95,7 @@ void MainWindow::buildMenus()
     opp->setObjectName(QStringLiteral("opp"));
     QAction* tb = opp->addAction(QStringLiteral("textdb_XX.def"));
     tb->setObjectName(QStringLiteral("tb"));
+    tb->setShortcut(QKeySequence::Open);
     connect(tb, &QAction::triggered, this, &MainWindow::tb_Click);
 
     QAction* ooo = menuBar()->addAction(QStringLiteral("Help..."));
