@@ -3,6 +3,7 @@
 #include "common/qt_text.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace kolvex {
@@ -31,6 +32,25 @@ QString systemReason(const kv::klz::KlzError& error)
     if (code == std::errc::permission_denied || code == std::errc::read_only_file_system)
         return QStringLiteral("Нет доступа к файлу (%1).").arg(QString::fromLocal8Bit(code.message()));
     return QStringLiteral("Причина: %1.").arg(QString::fromLocal8Bit(code.message()));
+}
+
+QString separatorName(char16_t separator)
+{
+    return separator == u',' ? QStringLiteral("запятая") : separator == u'.' ? QStringLiteral("точка") : QString();
+}
+
+// The text typed with the other of the two decimal separators, when it is then a number.
+std::optional<QString> withLocaleSeparator(const QString& text, kv::FieldType type, char16_t separator)
+{
+    const char16_t other = separator == u',' ? u'.' : separator == u'.' ? u',' : 0;
+    if (other == 0 || !text.contains(QChar(other)))
+        return std::nullopt;
+    auto parsed = kv::parseFieldText(kvapp::toU16(text), type, other);
+    if (!parsed && parsed.error().refusal == kv::FieldTextRefusal::NotANumber)
+        return std::nullopt;
+    QString fixed = text;
+    fixed.replace(QChar(other), QChar(separator));
+    return fixed;
 }
 
 QString failureText(const kv::klz::KlzError& error)
@@ -68,9 +88,15 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
     case kv::FieldTextRefusal::OutOfRange: reason = QStringLiteral("число вне допустимого диапазона"); break;
     }
     const QString range = kvapp::toQString(kv::fieldRangeText(error.type, decimalSeparator));
+    QString hint;
+    if (error.refusal == kv::FieldTextRefusal::NotANumber) {
+        if (const auto fixed = withLocaleSeparator(text, error.type, decimalSeparator))
+            hint = QStringLiteral("\nДесятичный разделитель здесь — «%1» (%2): введите «%3».")
+                       .arg(QChar(decimalSeparator), separatorName(decimalSeparator), *fixed);
+    }
     return {QStringLiteral("Значения не сохранены"),
-            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.\nДопустимый диапазон: %4.\n\nЗапись в файле не изменена.")
-                .arg(field, text, reason, range)};
+            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.%4\nДопустимый диапазон: %5.\n\nЗапись в файле не изменена.")
+                .arg(field, text, reason, hint, range)};
 }
 
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)

@@ -15,7 +15,8 @@ struct Report {
 };
 
 // A text box whose text cannot be saved: names the row's label, the text, the reason and the range
-// of values the field takes.
+// of values the field takes. A text that is a number written with the other decimal separator
+// ("5,5" where the locale writes "5.5") is told which separator to type.
 Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
                      char16_t decimalSeparator);
 
