@@ -75,7 +75,76 @@ QString failureText(const kv::klz::KlzError& error)
     return {};
 }
 
+QString kindName(kv::klz::PrimitiveKind kind)
+{
+    using kv::klz::PrimitiveKind;
+    switch (kind) {
+    case PrimitiveKind::Face: return QStringLiteral("из scene.4ds");
+    case PrimitiveKind::Box: return QStringLiteral("куб");
+    case PrimitiveKind::RotatedBox: return QStringLiteral("ротационный куб");
+    case PrimitiveKind::Cylinder: return QStringLiteral("цилиндр");
+    case PrimitiveKind::Plane: return QStringLiteral("двусторонняя плоскость");
+    case PrimitiveKind::Sphere: return QStringLiteral("сфера");
+    }
+    return {};
+}
+
+QString bytesText(std::uint64_t size) { return QStringLiteral("%1 байт").arg(size); }
+
+QString loadCause(const kv::klz::KlzError& error, std::optional<std::uint64_t> fileSize)
+{
+    using kv::klz::KlzErrorKind;
+    const QString at = QString::number(error.offset);
+    const QString kind = error.primitive ? kindName(*error.primitive) : QString();
+    switch (error.kind) {
+    case KlzErrorKind::OpenFailed: return QStringLiteral("Файл не открывается.");
+    case KlzErrorKind::ReadFailed:
+        if (error.system)
+            return error.offset >= 0 ? QStringLiteral("Ошибка чтения по смещению %1.").arg(at)
+                                     : QStringLiteral("Ошибка чтения.");
+        if (error.offset < 0)
+            return QStringLiteral("Смещение объекта в таблице объектов указывает до начала файла (на %1): "
+                                  "таблица объектов повреждена.").arg(at);
+        return QStringLiteral("Файл обрывается: данные по смещению %1 лежат за его концом%2. "
+                              "Это не файл tree.klz, или он повреждён или обрезан.")
+            .arg(at, fileSize ? QStringLiteral(" (длина файла %1)").arg(bytesText(*fileSize)) : QString());
+    case KlzErrorKind::PositionOverflow:
+        return error.primitive
+                   ? QStringLiteral("Заголовок файла повреждён: начало секции «%1» не умещается в 32 бита.").arg(kind)
+                   : QStringLiteral("Заголовок файла повреждён: позиция поля по смещению %1 не умещается в 32 бита.")
+                         .arg(at);
+    case KlzErrorKind::NegativeObjectCount:
+        return QStringLiteral("Заголовок файла повреждён: число объектов (по смещению %1) отрицательно.").arg(at);
+    case KlzErrorKind::BadKindCount:
+        return QStringLiteral("Заголовок файла повреждён: число записей «%1» (по смещению %2) меньше -1.").arg(kind, at);
+    case KlzErrorKind::WriteFailed:
+    case KlzErrorKind::RecordOutsideFile: return failureText(error);
+    }
+    return {};
+}
+
 } // namespace
+
+Report loadFailureReport(const kv::klz::KlzError& error, std::optional<std::uint64_t> fileSize)
+{
+    QString text = QStringLiteral("Не удалось загрузить файл:\n") + kvapp::toQString(error.path.u16string()) +
+                   QStringLiteral("\n\n") + loadCause(error, fileSize);
+    if (error.system)
+        text += QStringLiteral("\nПричина: %1.").arg(QString::fromLocal8Bit(error.system.message()));
+    return {QStringLiteral("Файл не загружен"), text};
+}
+
+Report pastEndReport(const QString& path, std::uint64_t fileSize, const kv::klz::RecordsPastEnd& past)
+{
+    QString text = QStringLiteral("Файл короче своих секций:\n%1\n\nДлина файла %2, и за его концом лежат записи, "
+                                  "которых нет ни у одного объекта:")
+                       .arg(path, bytesText(fileSize));
+    for (kv::klz::PrimitiveKind kind : kv::klz::AllKinds)
+        if (const std::int64_t n = past.of(kind); n > 0)
+            text += QStringLiteral("\n  %1: %2").arg(kindName(kind)).arg(n);
+    text += QStringLiteral("\n\nФайл, вероятно, обрезан. Записи внутри файла показываются и сохраняются как обычно.");
+    return {QStringLiteral("Файл короче своих секций"), text};
+}
 
 Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
                      char16_t decimalSeparator)
