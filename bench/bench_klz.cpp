@@ -4,8 +4,8 @@
 #include "klz/collect.h"
 #include "klz/fields.h"
 #include "klz/load.h"
-#include "text/binary_file.h"
-#include "text/little_endian.h"
+#include "io/binary_file.h"
+#include "io/little_endian.h"
 
 #include <benchmark/benchmark.h>
 

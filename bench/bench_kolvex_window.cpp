@@ -8,7 +8,7 @@
 #include "klz/collect.h"
 #include "klz/load.h"
 #include "main_window.h"
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 #include <benchmark/benchmark.h>
 

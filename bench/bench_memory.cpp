@@ -4,7 +4,7 @@
 // growth beyond that must not follow the file's size. Exits 1 when it does.
 #include "klz/collect.h"
 #include "klz/load.h"
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 #include "tree_sample.h"
 #include "write_file.h"
 

@@ -18,17 +18,17 @@ const QColor OverlayStripColour(128, 128, 255);
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height)
 {
-    return placed(new QPushButton(caption, parent), name, left, top, width, height);
+    return kvapp::placeTwips(new QPushButton(caption, parent), name, left, top, width, height);
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height)
 {
-    return placed(new QLabel(caption, parent), name, left, top, width, height);
+    return kvapp::placeTwips(new QLabel(caption, parent), name, left, top, width, height);
 }
 
 QFrame* frame(QWidget* parent, const QString& name, int left, int top, int width, int height)
 {
-    return placed(new QFrame(parent), name, left, top, width, height);
+    return kvapp::placeTwips(new QFrame(parent), name, left, top, width, height);
 }
 
 QFrame* overlayPane(QWidget* parent, const QString& name, int width, int height, const QString& title)
@@ -48,7 +48,7 @@ QFrame* overlayPane(QWidget* parent, const QString& name, int width, int height,
 
 PictureLabel* closePicture(QWidget* pane, const QString& name, int left, int top, const QString& toolTip)
 {
-    auto* picture = placed(new PictureLabel(pane), name, left, top, 270, 270);
+    auto* picture = kvapp::placeTwips(new PictureLabel(pane), name, left, top, 270, 270);
     picture->setPixmap(QIcon(QStringLiteral(":/kolvex/close.svg")).pixmap(QSize(18, 18), pane->devicePixelRatioF()));
     picture->setToolTip(toolTip);
     picture->setAccessibleName(QStringLiteral("Закрыть"));

@@ -1,6 +1,7 @@
 #pragma once
 // Controls placed at fixed rectangles in twips, relative to their container, and named for the
 // window's code and its tests; an empty name leaves a control unnamed.
+#include "common/placement.h"
 #include "common/style.h"
 
 #include <QString>
@@ -13,15 +14,6 @@ class QPushButton;
 namespace kolvex {
 
 class PictureLabel;
-
-template <class W>
-W* placed(W* widget, const QString& name, int left, int top, int width, int height)
-{
-    if (!name.isEmpty())
-        widget->setObjectName(name);
-    widget->setGeometry(kvapp::twipsRect(left, top, width, height));
-    return widget;
-}
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height);

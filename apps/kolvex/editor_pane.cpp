@@ -49,7 +49,7 @@ QString listAccessibleName(const QString& title)
 EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent)
     : QFrame(parent), descriptor_(descriptor), table_(kv::klz::fieldTable(descriptor.kind)), context_(context)
 {
-    placed<QFrame>(this, QLatin1String(descriptor.frameName), 3720, 1080, 6975, 5895);
+    kvapp::placeTwips<QFrame>(this, QLatin1String(descriptor.frameName), 3720, 1080, 6975, 5895);
 
     QLabel* title = label(this, indexedName("Label9", descriptor.titleIndex), QString::fromUtf16(descriptor.title), 0,
                           240, 6975, 375);
@@ -58,7 +58,7 @@ EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QW
     kvapp::setTextColour(title, TitleColour);
 
     // Created in tab order: the list to choose a record, its boxes, then the buttons.
-    list_ = placed(new QListWidget(this), QLatin1String(descriptor.listName), 4560, 720, 2115, 3960);
+    list_ = kvapp::placeTwips(new QListWidget(this), QLatin1String(descriptor.listName), 4560, 720, 2115, 3960);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     kvapp::setBackground(list_, ListColour);
@@ -83,13 +83,13 @@ void EditorPane::buildRows()
         const QString caption = kvapp::toQString(field.label);
 
         auto* fieldLabel =
-            placed(new FieldLabel(caption, this),
+            kvapp::placeTwips(new FieldLabel(caption, this),
                    QStringLiteral("Label%1").arg(descriptor_.labelNumbers[static_cast<std::size_t>(row)]), LabelLeft,
                    top, BoxLeft - LabelGap - LabelLeft, BoxHeight);
         // A lone "?" stands right beside its box.
         fieldLabel->setAlignment(Qt::AlignVCenter | (caption == QStringLiteral("?") ? Qt::AlignRight : Qt::AlignLeft));
 
-        auto* box = placed(new QLineEdit(this), indexedName(descriptor_.boxArrayName, row), BoxLeft, top, BoxWidth,
+        auto* box = kvapp::placeTwips(new QLineEdit(this), indexedName(descriptor_.boxArrayName, row), BoxLeft, top, BoxWidth,
                            BoxHeight);
         fieldLabel->setBuddy(box);
 

@@ -1,3 +1,4 @@
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "main_window.h"
 
@@ -6,11 +7,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("kolvex");
-    QApplication::setStyle("Fusion");
+    kvapp::setUpApplication(QStringLiteral("kolvex"));
     kvapp::QtDialogs dialogs;
     kolvex::MainWindow window(dialogs);
-    QApplication::setWindowIcon(window.windowIcon());
     window.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
@@ -7,12 +8,11 @@
 #include "common/style.h"
 #include "controls.h"
 #include "editor_pane.h"
-#include "klz/collect.h"
 #include "klz/load.h"
 #include "klz/past_end.h"
+#include "klz/select.h"
 #include "messages.h"
 #include "picture_label.h"
-#include "text/binary_file.h"
 #include "text/int_text.h"
 
 #include <QFileInfo>
@@ -54,7 +54,8 @@ struct KindButtonSpec {
     int width;
 };
 
-// Left to right along the kind buttons strip.
+// Left to right along the strip, Command4 to Command9: the order in which startup disables and
+// greys them.
 constexpr std::array<KindButtonSpec, 6> KindButtons = {{
     {PrimitiveKind::Face, "Command4", u"Из scene.4ds", 120, 1455},
     {PrimitiveKind::RotatedBox, "Command5", u"Рот. куб", 1680, 975},
@@ -64,19 +65,22 @@ constexpr std::array<KindButtonSpec, 6> KindButtons = {{
     {PrimitiveKind::Cylinder, "Command9", u"Цилиндр", 5880, 975},
 }};
 
-// The order in which a selection and a kind button set the panes' visibility.
+// The order in which a selection hides the panes and a kind button sets their visibility.
 constexpr std::array<PrimitiveKind, 6> PaneVisibilityOrder = {
     PrimitiveKind::RotatedBox, PrimitiveKind::Box, PrimitiveKind::Plane,
     PrimitiveKind::Cylinder, PrimitiveKind::Sphere, PrimitiveKind::Face,
 };
-constexpr std::array<PrimitiveKind, 6> ClearOrder = {
+// The order in which a selection empties the panes' text boxes (Text7 first, Text2 last).
+constexpr std::array<PrimitiveKind, 6> FieldClearOrder = {
     PrimitiveKind::Cylinder, PrimitiveKind::Plane, PrimitiveKind::Sphere,
     PrimitiveKind::Box, PrimitiveKind::RotatedBox, PrimitiveKind::Face,
 };
-constexpr std::array<PrimitiveKind, 6> ScanOrder = {
-    PrimitiveKind::RotatedBox, PrimitiveKind::Face, PrimitiveKind::Box,
-    PrimitiveKind::Sphere, PrimitiveKind::Plane, PrimitiveKind::Cylinder,
+// The order in which a load and a selection empty the kind lists: List2 to List7.
+constexpr std::array<PrimitiveKind, 6> ListClearOrder = {
+    PrimitiveKind::Face, PrimitiveKind::Box, PrimitiveKind::RotatedBox,
+    PrimitiveKind::Cylinder, PrimitiveKind::Plane, PrimitiveKind::Sphere,
 };
+// The order in which a selection enables and colours the kind buttons (Command9 first).
 constexpr std::array<PrimitiveKind, 6> KindButtonUpdateOrder = {
     PrimitiveKind::Cylinder, PrimitiveKind::Plane, PrimitiveKind::Sphere,
     PrimitiveKind::Box, PrimitiveKind::Face, PrimitiveKind::RotatedBox,
@@ -125,7 +129,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(712, 496); // 10680 x 7440 twips
     setFont(kvapp::windowFont(8.25));
-    setWindowIcon(QIcon(QStringLiteral(":/kolvex/kolvex.svg")));
+    kvapp::setToolIcon(this, QStringLiteral("kolvex"));
 
     buildToolbar();
     buildObjectPanel();
@@ -175,14 +179,14 @@ void MainWindow::buildObjectPanel()
     QFrame* panel = frame(this, "Frame1", 0, 480, 3615, 6495);
     Label1 = label(panel, "Label1", QStringLiteral("Объект №"), 240, 240, 3135, 255);
 
-    List1 = placed(new QListWidget(panel), "List1", 120, 480, 3255, 5325);
+    List1 = kvapp::placeTwips(new QListWidget(panel), "List1", 120, 480, 3255, 5325);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
     List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
-    Text1 = placed(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
+    Text1 = kvapp::placeTwips(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
     Text1->setAccessibleName(QStringLiteral("Поиск объекта по имени"));
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Command3_Click);
@@ -244,7 +248,7 @@ void MainWindow::buildOverlays()
     Frame2 = overlayPane(this, "Frame2", 3720, 1650, QStringLiteral("Дополнительно"));
     connect(closePicture(Frame2, "Image5", 3360, 60, close), &PictureLabel::clicked, this, &MainWindow::Image5_Click);
     QLabel* offsetLabel = label(Frame2, {}, QStringLiteral("Байт до объекта"), 1080, 600, 2175, 255);
-    Text8 = placed(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
+    Text8 = kvapp::placeTwips(new QLineEdit(Frame2), "Text8", 480, 960, 2775, 285);
     kvapp::setBackground(Text8, Qt::white);
     offsetLabel->setBuddy(Text8);
 }
@@ -287,7 +291,7 @@ void MainWindow::Command1_Click()
 void MainWindow::LoadDocument(const QString& path)
 {
     List1->clear();
-    for (PrimitiveKind kind : kv::klz::AllKinds) // List2, List3, List4, List5, List6, List7
+    for (PrimitiveKind kind : ListClearOrder)
         pane(kind)->clearList();
 
     // The names go into the list in one call after the load: one insertion per name would
@@ -327,41 +331,22 @@ void MainWindow::List1_Click(int row)
     Frame0->show();
     ClearEditorFields();
 
-    auto file = kv::BinaryFile::open(Document.Path, kv::BinaryFile::Mode::Read);
     Label1->setText(QStringLiteral("Объект № ") + kvapp::toQString(kv::intToText(static_cast<std::int32_t>(row))));
-    for (PrimitiveKind kind : kv::klz::AllKinds)
+    for (PrimitiveKind kind : ListClearOrder)
         pane(kind)->clearList();
-
-    std::optional<Report> failure;
-    if (!file) {
-        failure = fileErrorReport(FileAction::Select, kv::klz::klzErrorFrom(file.error()));
-    } else {
-        for (PrimitiveKind kind : ScanOrder) {
-            auto found = kv::klz::collectPrimitives(Document, *file, kind, row);
-            if (!found) {
-                failure = fileErrorReport(FileAction::Select, found.error());
-                break;
-            }
-            kv::klz::positions(Document, kind) = std::move(*found);
-            pane(kind)->fillList(kv::klz::positions(Document, kind).size());
-        }
-        (void)file->close(); // the scan only read
-    }
-    if (failure) {
-        // Half a scan lists nothing: a kind list is either complete or empty.
-        for (PrimitiveKind kind : kv::klz::AllKinds) {
-            pane(kind)->clearList();
-            kv::klz::positions(Document, kind).clear();
-        }
-    }
+    const auto selected = kv::klz::selectObject(Document, row);
+    for (PrimitiveKind kind : kv::klz::SelectionScanOrder)
+        pane(kind)->fillList(kv::klz::positions(Document, kind).size());
     UpdateKindButtons();
-    if (failure)
-        dialogs_.message(this, failure->title, failure->text, kvapp::MessageIcon::Critical);
+    if (!selected) {
+        const Report report = fileErrorReport(FileAction::Select, selected.error());
+        dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
+    }
 }
 
 void MainWindow::ClearEditorFields()
 {
-    for (PrimitiveKind kind : ClearOrder)
+    for (PrimitiveKind kind : FieldClearOrder)
         pane(kind)->clearFields();
 }
 

@@ -68,6 +68,8 @@ QString failureText(const kv::klz::KlzError& error)
     case KlzErrorKind::RecordOutsideFile:
         return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки.")
             .arg(at);
+    case KlzErrorKind::ReadOnlyFile:
+        return QStringLiteral("Файл доступен только для чтения: снимите с него эту отметку, чтобы сохранять.");
     case KlzErrorKind::PositionOverflow:
     case KlzErrorKind::NegativeObjectCount:
     case KlzErrorKind::BadKindCount: return QStringLiteral("Заголовок файла повреждён.");
@@ -118,7 +120,8 @@ QString loadCause(const kv::klz::KlzError& error, std::optional<std::uint64_t> f
     case KlzErrorKind::BadKindCount:
         return QStringLiteral("Заголовок файла повреждён: число записей «%1» (по смещению %2) меньше -1.").arg(kind, at);
     case KlzErrorKind::WriteFailed:
-    case KlzErrorKind::RecordOutsideFile: return failureText(error);
+    case KlzErrorKind::RecordOutsideFile:
+    case KlzErrorKind::ReadOnlyFile: return failureText(error);
     }
     return {};
 }
@@ -172,10 +175,11 @@ Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
 {
     QString text = actionText(action) + QStringLiteral(":\n") + kvapp::toQString(error.path.u16string()) +
                    QStringLiteral("\n\n") + failureText(error);
-    const QString reason = systemReason(error);
+    const QString reason = error.kind == kv::klz::KlzErrorKind::ReadOnlyFile ? QString() : systemReason(error);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
-    if (action == FileAction::Save && error.kind == kv::klz::KlzErrorKind::RecordOutsideFile)
+    if (action == FileAction::Save && (error.kind == kv::klz::KlzErrorKind::RecordOutsideFile ||
+                                       error.kind == kv::klz::KlzErrorKind::ReadOnlyFile))
         text += QStringLiteral("\nНичего не записано.");
     return {QStringLiteral("Ошибка файла"), text};
 }

@@ -1,3 +1,4 @@
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "main_window.h"
 
@@ -6,11 +7,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("norvane"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    kvapp::setUpApplication(QStringLiteral("norvane"));
     kvapp::QtDialogs dialogs;
     norvane::MainWindow window(dialogs);
-    QApplication::setWindowIcon(window.windowIcon());
     window.show();
     return app.exec();
 }

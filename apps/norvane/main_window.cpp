@@ -2,12 +2,14 @@
 
 #include "about_pane.h"
 #include "atomic_commit.h"
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
+#include "common/placement.h"
 #include "common/qt_text.h"
 #include "common/style.h"
-#include "insert_report.h"
+#include "messages.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 #include "window_look.h"
@@ -49,7 +51,7 @@ void keepSystemBase(QWidget* widget)
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& rect, QPoint origin,
                   QWidget* buddy)
 {
-    auto* label = placed(new QLabel(caption, parent), name, rect, origin);
+    auto* label = kvapp::placePixels(new QLabel(caption, parent), name, rect, origin);
     kvapp::setBackground(label, WindowGrey);
     label->setFont(kvapp::windowFont(SmallPoints));
     label->setBuddy(buddy);
@@ -63,7 +65,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
     initNorvaneResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane 1.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvane.svg")));
+    kvapp::setToolIcon(this, QStringLiteral("norvane"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -109,10 +111,10 @@ void MainWindow::buildControls(QWidget* client)
 
     // Upper pane: its top edge lies 8 px above the client area, which clips it.
     const QRect upperRect(0, -8, 345, 217);
-    auto* upper = placed(makeFrame(client), QStringLiteral("Frame3"), upperRect, QPoint());
+    auto* upper = kvapp::placePixels(makeFrame(client), QStringLiteral("Frame3"), upperRect, QPoint());
     const QPoint upperOrigin = upperRect.topLeft();
 
-    List1 = placed(new QListWidget(upper), QStringLiteral("List1"), QRect(8, 8, 329, 134), upperOrigin);
+    List1 = kvapp::placePixels(new QListWidget(upper), QStringLiteral("List1"), QRect(8, 8, 329, 134), upperOrigin);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     List1->setFont(kvapp::windowFont(SmallPoints));
@@ -121,14 +123,14 @@ void MainWindow::buildControls(QWidget* client)
     List1->setAccessibleName(QStringLiteral("Missions"));
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
-    Text1 = placed(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
+    Text1 = kvapp::placePixels(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
     kvapp::setTextColour(Text1, darkRed);
     Text1->setFont(kvapp::windowFont(SmallPoints));
     Text1->setMaxLength(TextMaxLength);
     Text1->setAccessibleName(QStringLiteral("Text to insert"));
 
-    Command1 = placed(new QPushButton(QStringLiteral("Insert"), upper), QStringLiteral("Command1"),
+    Command1 = kvapp::placePixels(new QPushButton(QStringLiteral("Insert"), upper), QStringLiteral("Command1"),
                       QRect(8, 176, 329, 25), upperOrigin);
     kvapp::setButtonFace(Command1, QColor(192, 192, 192));
     Command1->setFont(kvapp::windowFont(LargePoints));
@@ -136,19 +138,19 @@ void MainWindow::buildControls(QWidget* client)
 
     // Mission pane.
     const QRect missionRect(0, 208, 345, 49);
-    auto* mission = placed(makeFrame(client), QStringLiteral("Frame2"), missionRect, QPoint());
+    auto* mission = kvapp::placePixels(makeFrame(client), QStringLiteral("Frame2"), missionRect, QPoint());
     const QPoint missionOrigin = missionRect.topLeft();
-    Text3 = placed(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text3"), QRect(48, 219, 121, 19),
+    Text3 = kvapp::placePixels(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text3"), QRect(48, 219, 121, 19),
                    missionOrigin);
-    Text4 = placed(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text4"), QRect(48, 235, 129, 19),
+    Text4 = kvapp::placePixels(makeTextBox(mission, darkRed, SmallPoints), QStringLiteral("Text4"), QRect(48, 235, 129, 19),
                    missionOrigin);
     makeLabel(mission, QStringLiteral("Label3"), QStringLiteral("Image:"), QRect(8, 219, 41, 17), missionOrigin, Text3);
     makeLabel(mission, QStringLiteral("Label5"), QStringLiteral("ID:"), QRect(8, 235, 41, 17), missionOrigin, Text4);
 
     // Bottom strip with the database path.
     const QRect bottomRect(0, 256, 345, 33);
-    auto* bottom = placed(makeFrame(client), QStringLiteral("Frame4"), bottomRect, QPoint());
-    Text2 = placed(makeTextBox(bottom, QColor(0, 0, 255), SmallPoints), QStringLiteral("Text2"),
+    auto* bottom = kvapp::placePixels(makeFrame(client), QStringLiteral("Frame4"), bottomRect, QPoint());
+    Text2 = kvapp::placePixels(makeTextBox(bottom, QColor(0, 0, 255), SmallPoints), QStringLiteral("Text2"),
                    QRect(8, 268, 329, 17), bottomRect.topLeft());
     Text2->setReadOnly(true);
     Text2->setAccessibleName(QStringLiteral("Database path"));

@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "common/application.h"
 #include "common/dialogs.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
+#include "common/placement.h"
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "messages.h"
@@ -20,6 +22,9 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+
+// Resources are compiled into the static window library; the linker keeps them only when named.
+static void initRovintResources() { Q_INIT_RESOURCE(rovint); }
 
 namespace rovint {
 
@@ -68,13 +73,6 @@ QString shownText(const CarField& field)
     return kvapp::toQString(decodeCarField(field));
 }
 
-// Places a control at its rectangle in the window's client area, whatever frame holds it.
-void place(QWidget* control, const QRect& clientRect)
-{
-    const QPoint parentOrigin = control->parentWidget()->mapTo(control->window(), QPoint(0, 0));
-    control->setGeometry(clientRect.translated(-parentOrigin));
-}
-
 // A frame and everything inside it keep the system colours over the window's own background.
 void keepSystemColours(QWidget* frame)
 {
@@ -90,7 +88,7 @@ QGroupBox* makeFrame(QWidget* window, const char* name, const QString& caption, 
 {
     auto* frame = new QGroupBox(caption, window);
     frame->setObjectName(name);
-    place(frame, clientRect);
+    kvapp::placePixels(frame, {}, clientRect);
     keepSystemColours(frame);
     return frame;
 }
@@ -100,8 +98,10 @@ QGroupBox* makeFrame(QWidget* window, const char* name, const QString& caption, 
 MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), Index(std::move(index))
 {
+    initRovintResources();
     setObjectName("Form1");
     setWindowTitle(formCaption());
+    kvapp::setToolIcon(this, QStringLiteral("rovint"));
     setFixedSize(620, 447);
     setFont(fittingFont());
     buildControls();
@@ -125,11 +125,11 @@ void MainWindow::buildControls()
         auto* box = new QLineEdit(Frame2);
         box->setObjectName(row.box);
         box->setMaxLength(BoxMaxLength);
-        place(box, QRect(16, row.top, 233, 19));
+        kvapp::placePixels(box, {}, QRect(16, row.top, 233, 19));
         auto* label = new QLabel(QString::fromUtf16(row.caption), Frame2);
         label->setObjectName(row.label);
         label->setBuddy(box);
-        place(label, QRect(256, row.top, row.labelWidth, 17));
+        kvapp::placePixels(label, {}, QRect(256, row.top, row.labelWidth, 17));
         *boxes[i] = box;
     }
 
@@ -140,14 +140,14 @@ void MainWindow::buildControls()
     List1->setSortingEnabled(false);
     // The list has no label of its own.
     List1->setAccessibleName(QStringLiteral("Список автомобилей"));
-    place(List1, QRect(400, 24, 209, 379));
+    kvapp::placePixels(List1, {}, QRect(400, 24, 209, 379));
 
     Command2 = new QPushButton(QStringLiteral("Сохранить изменения"), Frame1);
     Command2->setObjectName("Command2");
     QFont bold = Command2->font();
     bold.setBold(true);
     Command2->setFont(bold);
-    place(Command2, QRect(408, 408, 193, 25));
+    kvapp::placePixels(Command2, {}, QRect(408, 408, 193, 25));
 
     QWidget::setTabOrder(Text1, Text2);
     QWidget::setTabOrder(Text2, Text3);

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's own texts: its caption and the reports of a file that cannot be used.
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // The open car index: "carindex.def" in the program's directory, opened once for reading and
 // writing and kept open, read and written one 168-byte record at a time, in place.
 #include "carindex/car_index_record.h"
-#include "text/binary_file.h"
-#include "text/expected.h"
+#include "io/binary_file.h"
+#include "io/expected.h"
 
 #include <cstdint>
 #include <filesystem>

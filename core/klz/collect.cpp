@@ -1,6 +1,6 @@
 #include "klz/collect.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +42,7 @@ KlzError scanError(const FileError& error, PrimitiveKind kind)
 
 } // namespace
 
-Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind kind, std::int64_t recordStart)
+Expected<std::int32_t, KlzError> readObjectLink(ByteSource& file, PrimitiveKind kind, std::int64_t recordStart)
 {
     const LinkField link = linkField(kind);
     if (recordStart < 1 || recordStart > Int64Max - recordSize(kind))
@@ -56,7 +56,7 @@ Expected<std::int32_t, KlzError> readObjectLink(BinaryFile& file, PrimitiveKind 
     return decodeLink(kind, bytes.data());
 }
 
-Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocument& document, BinaryFile& file,
+Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocument& document, ByteSource& file,
                                                                 PrimitiveKind kind, std::int32_t objectIndex)
 {
     std::vector<std::int32_t> found;

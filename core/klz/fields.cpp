@@ -1,8 +1,8 @@
 #include "klz/fields.h"
 
 #include "klz/field_tables.h"
-#include "text/binary_file.h"
-#include "text/little_endian.h"
+#include "io/binary_file.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -54,24 +54,20 @@ KlzError outside(const std::filesystem::path& path, std::int64_t recordPosition)
     return KlzError{KlzErrorKind::RecordOutsideFile, path, offset, std::nullopt, {}};
 }
 
-// Opens the file for update and checks that every field of the table lies wholly inside it.
-Expected<BinaryFile, KlzError> openRecord(const std::filesystem::path& path, std::int64_t recordPosition,
-                                          std::span<const FieldSpec> table)
+// Checks that every field of the table lies wholly inside the source.
+Expected<void, KlzError> checkInside(ByteSource& source, std::int64_t recordPosition, std::span<const FieldSpec> table)
 {
-    auto opened = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
-    if (!opened)
-        return unexpected(klzErrorFrom(opened.error()));
-    auto size = opened->size();
+    auto size = source.size();
     if (!size)
         return unexpected(klzErrorFrom(size.error()));
     constexpr std::uint64_t SizeLimit = std::numeric_limits<std::int64_t>::max() / 2; // no sum below overflows
     const auto fileSize = static_cast<std::int64_t>(std::min<std::uint64_t>(*size, SizeLimit));
     if (recordPosition < 1 || recordPosition - 1 > fileSize)
-        return unexpected(outside(path, recordPosition));
+        return unexpected(outside(source.path(), recordPosition));
     for (const FieldSpec& field : table)
         if (field.offset < 0 || recordPosition - 1 + field.offset + fieldWidth(field.type) > fileSize)
-            return unexpected(outside(path, recordPosition));
-    return std::move(opened.value());
+            return unexpected(outside(source.path(), recordPosition));
+    return {};
 }
 
 Expected<void, KlzError> closeRecord(BinaryFile& file)
@@ -89,6 +85,29 @@ std::uint64_t fieldOffset(std::int64_t recordPosition, const FieldSpec& field)
     return static_cast<std::uint64_t>(recordPosition - 1 + field.offset);
 }
 
+bool deniedWrite(const std::error_code& code)
+{
+    return code == std::errc::permission_denied || code == std::errc::read_only_file_system ||
+           code == std::errc::operation_not_permitted;
+}
+
+// A file whose permissions give no one the right to write is marked read-only: a save leaves it
+// alone even for a user whom the system would let write.
+bool markedReadOnly(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return false;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+KlzError readOnly(const std::filesystem::path& path, std::error_code system)
+{
+    return KlzError{KlzErrorKind::ReadOnlyFile, path, -1, std::nullopt, system};
+}
+
 } // namespace
 
 std::span<const FieldSpec> fieldTable(PrimitiveKind kind) noexcept
@@ -96,22 +115,54 @@ std::span<const FieldSpec> fieldTable(PrimitiveKind kind) noexcept
     return fieldTableOf(kind);
 }
 
-Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
+Expected<std::vector<FieldValue>, KlzError> readFields(ByteSource& source, std::int64_t recordPosition,
                                                        std::span<const FieldSpec> table)
 {
-    auto file = openRecord(path, recordPosition, table);
-    if (!file)
-        return unexpected(file.error());
+    if (auto inside = checkInside(source, recordPosition, table); !inside)
+        return unexpected(inside.error());
     std::vector<FieldValue> values(table.size());
     for (std::size_t row : offsetOrder(table)) {
         const FieldSpec& field = table[row];
         std::array<std::byte, 4> bytes{};
         const auto width = static_cast<std::size_t>(fieldWidth(field.type));
-        if (auto read = file->readAt(fieldOffset(recordPosition, field), std::span<std::byte>(bytes.data(), width));
+        if (auto read = source.readAt(fieldOffset(recordPosition, field), std::span<std::byte>(bytes.data(), width));
             !read)
             return unexpected(klzErrorFrom(read.error()));
         values[row].bits = loadLE<std::uint32_t>(std::span<const std::byte, 4>(bytes));
     }
+    return values;
+}
+
+Expected<void, KlzError> writeFields(ByteSource& source, std::int64_t recordPosition, std::span<const FieldSpec> table,
+                                     std::span<const FieldValue> values)
+{
+    if (values.size() != table.size())
+        return unexpected(KlzError{KlzErrorKind::WriteFailed, source.path(), -1, std::nullopt,
+                                   std::make_error_code(std::errc::invalid_argument)});
+    if (auto inside = checkInside(source, recordPosition, table); !inside)
+        return inside;
+    for (std::size_t row : offsetOrder(table)) {
+        const FieldSpec& field = table[row];
+        std::array<std::byte, 4> bytes{};
+        storeLE<std::uint32_t>(std::span<std::byte, 4>(bytes), values[row].bits);
+        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
+        if (auto written = source.writeAt(fieldOffset(recordPosition, field),
+                                          std::span<const std::byte>(bytes.data(), width));
+            !written)
+            return unexpected(klzErrorFrom(written.error()));
+    }
+    return {};
+}
+
+Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
+                                                       std::span<const FieldSpec> table)
+{
+    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
+    if (!file)
+        return unexpected(klzErrorFrom(file.error()));
+    auto values = readFields(*file, recordPosition, table);
+    if (!values)
+        return values;
     if (auto closed = closeRecord(*file); !closed)
         return unexpected(closed.error());
     return values;
@@ -123,19 +174,16 @@ Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int
     if (values.size() != table.size())
         return unexpected(KlzError{KlzErrorKind::WriteFailed, path, -1, std::nullopt,
                                    std::make_error_code(std::errc::invalid_argument)});
-    auto file = openRecord(path, recordPosition, table);
-    if (!file)
-        return unexpected(file.error());
-    for (std::size_t row : offsetOrder(table)) {
-        const FieldSpec& field = table[row];
-        std::array<std::byte, 4> bytes{};
-        storeLE<std::uint32_t>(std::span<std::byte, 4>(bytes), values[row].bits);
-        const auto width = static_cast<std::size_t>(fieldWidth(field.type));
-        if (auto written = file->writeAt(fieldOffset(recordPosition, field),
-                                         std::span<const std::byte>(bytes.data(), width));
-            !written)
-            return unexpected(klzErrorFrom(written.error()));
+    if (markedReadOnly(path))
+        return unexpected(readOnly(path, std::make_error_code(std::errc::permission_denied)));
+    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    if (!file) {
+        if (deniedWrite(file.error().system) && std::filesystem::exists(path))
+            return unexpected(readOnly(path, file.error().system));
+        return unexpected(klzErrorFrom(file.error()));
     }
+    if (auto written = writeFields(*file, recordPosition, table, values); !written)
+        return written;
     return closeRecord(*file);
 }
 

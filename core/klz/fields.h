@@ -2,7 +2,8 @@
 // Field tables and the generic field-by-field read and write of one record.
 #include "klz/klz_error.h"
 #include "klz/primitive_kind.h"
-#include "text/expected.h"
+#include "io/byte_source.h"
+#include "io/expected.h"
 #include "text/field_text.h"
 
 #include <cstdint>
@@ -24,18 +25,26 @@ struct FieldSpec {
 // The kind's table, in text-box order.
 std::span<const FieldSpec> fieldTable(PrimitiveKind kind) noexcept;
 
-// Opens path for reading and writing (never truncating), reads every field at P - 1 + offset with
-// one read of its own width, in increasing offset order, and closes the file. Values come back in
-// table order. A position below 1 or a field that does not lie wholly inside the file fails with
-// RecordOutsideFile before anything is read; a failed flush or close is WriteFailed.
-Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
+// Reads every field at P - 1 + offset with one read of its own width, in increasing offset
+// order; values come back in table order. A position below 1 or a field that does not lie
+// wholly inside the source fails with RecordOutsideFile before anything is read. Several records
+// may be read through one source.
+Expected<std::vector<FieldValue>, KlzError> readFields(ByteSource& source, std::int64_t recordPosition,
                                                        std::span<const FieldSpec> table);
 
-// Opens path the same way, checks that every field lies wholly inside the file (else writes
-// nothing), writes each value (table order) with its field's width, little-endian, in increasing
-// offset order, and closes the file, reporting a failed write or flush. Nothing else is written.
-// A value count that differs from the table's row count fails (WriteFailed) before the file is
-// opened.
+// Checks that every field lies wholly inside the source (else writes nothing), then writes each
+// value (table order) with its field's width, little-endian, in increasing offset order,
+// reporting a failed write. Nothing else is written. A value count that differs from the
+// table's row count fails (WriteFailed) before anything is touched.
+Expected<void, KlzError> writeFields(ByteSource& source, std::int64_t recordPosition, std::span<const FieldSpec> table,
+                                     std::span<const FieldValue> values);
+
+// The same on the file at path: a read opens it for reading only (a read-only file can be
+// shown); a write opens it for update, never truncating, and reports a failed flush or close.
+// A file that the system refuses to open for writing, or whose permissions give no one write
+// access, fails with ReadOnlyFile and is not written.
+Expected<std::vector<FieldValue>, KlzError> readFields(const std::filesystem::path& path, std::int64_t recordPosition,
+                                                       std::span<const FieldSpec> table);
 Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int64_t recordPosition,
                                      std::span<const FieldSpec> table, std::span<const FieldValue> values);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Why a collision-tree operation failed, and where.
 #include "klz/primitive_kind.h"
-#include "text/binary_file.h"
+#include "io/byte_source.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,7 @@ enum class KlzErrorKind {
     NegativeObjectCount, // ObjectCount < 0
     BadKindCount,        // a kind's count is -2 or less (primitive says which)
     RecordOutsideFile,   // a record's fields do not lie wholly inside the file (offset: record offset)
+    ReadOnlyFile,        // a write into a file that is read-only
 };
 
 struct KlzError {

@@ -1,8 +1,8 @@
 #include "klz/load.h"
 
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 #include "text/cp1251.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +40,7 @@ KlzError failure(KlzErrorKind kind, const std::filesystem::path& path, std::int6
 // before the file or ends past its end is a failed read.
 class HeaderReader {
 public:
-    HeaderReader(BinaryFile& file, std::size_t minBytes, std::size_t maxBytes)
+    HeaderReader(ByteSource& file, std::size_t minBytes, std::size_t maxBytes)
         : file_(file), minBytes_(minBytes), maxBytes_(std::max(minBytes, maxBytes)), windowBytes_(minBytes)
     {
     }
@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    BinaryFile& file_;
+    ByteSource& file_;
     std::size_t minBytes_;
     std::size_t maxBytes_;
     std::size_t windowBytes_;
@@ -144,7 +144,16 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesyst
     auto opened = BinaryFile::open(path, BinaryFile::Mode::Read);
     if (!opened)
         return unexpected(klzErrorFrom(opened.error()));
-    BinaryFile& file = *opened;
+    if (auto loaded = loadDocument(document, *opened, nameSink); !loaded)
+        return loaded;
+    if (auto closed = opened->close(); !closed)
+        return unexpected(klzErrorFrom(closed.error()));
+    return {};
+}
+
+Expected<void, KlzError> loadDocument(KlzDocument& document, ByteSource& file, const NameSink& nameSink)
+{
+    const std::filesystem::path& path = file.path();
     auto fileSize = file.size();
     if (!fileSize)
         return unexpected(klzErrorFrom(fileSize.error()));
@@ -213,9 +222,6 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, const std::filesyst
         if (nameSink)
             nameSink(document.ObjectNames.back());
     }
-
-    if (auto closed = file.close(); !closed)
-        return unexpected(klzErrorFrom(closed.error()));
     return {};
 }
 

@@ -3,7 +3,7 @@
 // A read returns the table's fields only; a write stores exactly those fields and nothing else.
 #include "klz/fields.h"
 #include "klz/klz_error.h"
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <array>
 #include <cstdint>
@@ -103,5 +103,6 @@ Expected<CylinderRecord, KlzError> readCylinderRecord(const std::filesystem::pat
                                                       std::int64_t recordPosition);
 Expected<void, KlzError> writeCylinderRecord(const std::filesystem::path& path, std::int64_t recordPosition,
                                              const CylinderRecord& record);
+
 
 } // namespace kv::klz

@@ -1,7 +1,7 @@
 #include "text/field_text.h"
 
 #include "text/int_text.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -234,12 +234,25 @@ std::u16string toFieldText(FieldValue value, FieldType type, char16_t separator)
 
 std::u16string fieldRangeText(FieldType type, char16_t separator)
 {
-    switch (type) {
-    case FieldType::U8: return u"0 … 255";
-    case FieldType::I16: return u"-32768 … 32767";
-    case FieldType::F32: return u"±" + singleToText(std::numeric_limits<float>::max(), separator);
+    if (type == FieldType::F32)
+        return u"±" + singleToText(std::numeric_limits<float>::max(), separator);
+    const IntegerRange range = integerRange(type);
+    return intToText(range.low) + u" … " + intToText(range.high);
+}
+
+Expected<FieldValue, FieldTextError> fieldValueOfNumber(double number, FieldType type)
+{
+    if (type == FieldType::F32) {
+        if (!(std::fabs(number) < SingleOverflow))
+            return refuse(FieldTextRefusal::OutOfRange, type);
+        return FieldValue::fromF32(static_cast<float>(number));
     }
-    return {};
+    const double rounded = std::nearbyint(number); // the default rounding: ties to even
+    const IntegerRange range = integerRange(type);
+    if (!(rounded >= static_cast<double>(range.low) && rounded <= static_cast<double>(range.high)))
+        return refuse(FieldTextRefusal::OutOfRange, type);
+    return type == FieldType::U8 ? FieldValue::fromU8(static_cast<std::uint8_t>(rounded))
+                                 : FieldValue::fromI16(static_cast<std::int16_t>(rounded));
 }
 
 Expected<FieldValue, FieldTextError> parseFieldText(std::u16string_view text, FieldType type, char16_t separator)
@@ -254,14 +267,11 @@ Expected<FieldValue, FieldTextError> parseFieldText(std::u16string_view text, Fi
         return parseSingle(number);
 
     const auto rounded = roundToInteger(number);
-    if (type == FieldType::U8) {
-        if (!rounded || *rounded < 0 || *rounded > 255)
-            return refuse(FieldTextRefusal::OutOfRange, type);
-        return FieldValue::fromU8(static_cast<std::uint8_t>(*rounded));
-    }
-    if (!rounded || *rounded < -32768 || *rounded > 32767)
+    const IntegerRange range = integerRange(type);
+    if (!rounded || *rounded < range.low || *rounded > range.high)
         return refuse(FieldTextRefusal::OutOfRange, type);
-    return FieldValue::fromI16(static_cast<std::int16_t>(*rounded));
+    return type == FieldType::U8 ? FieldValue::fromU8(static_cast<std::uint8_t>(*rounded))
+                                 : FieldValue::fromI16(static_cast<std::int16_t>(*rounded));
 }
 
 } // namespace kv

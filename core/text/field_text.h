@@ -11,7 +11,7 @@
 // must then fit their range; F32 rounds to the nearest single and refuses magnitudes beyond it.
 // "NaN", "Inf" and "-Inf" are letters like any others and are refused: a box that still shows a
 // stored non-finite single saves that single's bits through the pane, never through this parse.
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <cstdint>
 #include <string>
@@ -57,6 +57,30 @@ struct FieldTextError {
     FieldTextRefusal refusal = FieldTextRefusal::NotANumber;
     FieldType type = FieldType::U8;
 };
+
+// The integers an U8 or I16 field holds (an F32 has no integer range: low = high = 0).
+struct IntegerRange {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+};
+
+constexpr IntegerRange integerRange(FieldType type) noexcept
+{
+    switch (type) {
+    case FieldType::U8: return {0, 255};
+    case FieldType::I16: return {-32768, 32767};
+    case FieldType::F32: return {};
+    }
+    return {};
+}
+
+// The smallest magnitude that rounds to infinity as a single: FLT_MAX plus half its last step.
+inline constexpr double SingleOverflow = 0x1.ffffffp+127;
+
+// A number already read from a text, taken by its type's range rules: U8 and I16 round to the
+// nearest integer (ties to even) and must then lie in integerRange; F32 rounds to the nearest
+// single and must stay below SingleOverflow in magnitude. A NaN is refused.
+Expected<FieldValue, FieldTextError> fieldValueOfNumber(double number, FieldType type);
 
 // The range a type accepts, as text in the given separator ("0 … 255", "-32768 … 32767",
 // "±3,402823E+38"), for messages.

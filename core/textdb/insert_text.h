@@ -5,7 +5,7 @@
 // The core never writes the database itself: it builds the complete new file in memory and hands
 // it to a commit step supplied by the caller, which replaces the file atomically.
 #include "textdb/textdb_error.h"
-#include "text/expected.h"
+#include "io/expected.h"
 
 #include <cstddef>
 #include <filesystem>

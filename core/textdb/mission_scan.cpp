@@ -1,6 +1,6 @@
 #include "textdb/mission_scan.h"
 
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 #include "text/cp1251.h"
 #include "text/int_text.h"
 

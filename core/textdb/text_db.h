@@ -7,7 +7,7 @@
 //   after that    the texts, Windows-1251, each ended by one zero byte, in index order
 //
 // All integers are signed 32-bit little-endian; offsets are 0-based from the start of the file.
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <cstddef>
 #include <cstdint>

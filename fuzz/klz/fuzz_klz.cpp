@@ -6,7 +6,7 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "klz/records.h"
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 #include "text/cp1251.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-using namespace rovtest;
+using namespace kvtest;
 namespace fs = std::filesystem;
 
 namespace {

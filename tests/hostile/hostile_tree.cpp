@@ -1,6 +1,6 @@
 #include "hostile_tree.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 namespace hostile {
 

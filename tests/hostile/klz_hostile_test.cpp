@@ -4,12 +4,13 @@
 // whole file: the named bytes change and nothing else.
 #include "hostile_tree.h"
 
+#include "io/binary_file.h"
 #include "klz/collect.h"
 #include "klz/field_tables.h"
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "klz/records.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "io/binary_file.h"
 #include "klz/collect.h"
 #include "klz/load.h"
 

@@ -2,7 +2,7 @@
 #include "klz/records.h"
 
 #include "support/fixture.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -198,21 +198,19 @@ TEST(FieldTables, MissingFilesAndDirectoriesFailToOpen)
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("gone.klz"))) << "no file is created";
 }
 
-TEST(FieldTables, ReadOnlyFilesFailEvenForReading)
+TEST(FieldTables, ReadOnlyFileIsReadButNotWritten)
 {
-    // Even a read opens the file for update.
+    // A read opens for reading only; a write refuses a file marked read-only, whoever asks.
     const auto table = fieldTable(PrimitiveKind::Box);
     RecordFile f(PrimitiveKind::Box);
     const auto values = distinctValues(table);
     std::filesystem::permissions(f.path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    if (std::fstream(f.path, std::ios::in | std::ios::out).is_open())
-        GTEST_SKIP() << "read-only files stay writable for this user";
     auto read = readFields(f.path, f.position, table);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind, KlzErrorKind::OpenFailed);
+    ASSERT_TRUE(read);
     auto wrote = writeFields(f.path, f.position, table, values);
     ASSERT_FALSE(wrote);
-    EXPECT_EQ(wrote.error().kind, KlzErrorKind::OpenFailed);
+    EXPECT_EQ(wrote.error().kind, KlzErrorKind::ReadOnlyFile);
+    EXPECT_EQ(wrote.error().path, f.path);
     EXPECT_EQ(f.now(), f.original);
 }
 

@@ -1,6 +1,6 @@
 #include "klz_fixture.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 

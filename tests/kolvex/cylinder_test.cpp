@@ -1,6 +1,6 @@
 // The cylinder pane reads its texts with the locale-blind leading-number parse: only a property
 // outside 0 … 255 (and a single beyond the single range) is refused.
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 #include "tree_fixture.h"
 #include "window_driver.h"
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cmath>
 #include <vector>
 
 namespace kvtest {
@@ -102,12 +103,16 @@ const std::vector<PaneLayout> Panes = {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
+// Twips to pixels at 96 dpi (15 twips a pixel), to the nearest pixel.
+int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+QRect pxRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
+
 void expectPlaced(WindowDriver& ui, const char* name, const char* parent, int left, int top, int width, int height)
 {
     QWidget* widget = ui.get(q(name));
     ASSERT_NE(widget, nullptr) << name;
     EXPECT_EQ(widget->parentWidget(), ui.get(q(parent))) << name;
-    const QRect expected = kvapp::twipsRect(left, top, width, height);
+    const QRect expected = pxRect(left, top, width, height);
     if (width < 0) {
         EXPECT_EQ(widget->pos(), expected.topLeft()) << name;
     } else {
@@ -139,7 +144,7 @@ TEST(KolvexLayout, EachPaneHoldsTitleListRowsAndButtons)
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->parentWidget(), ui.get(q(pane.frame)));
         EXPECT_EQ(title->text(), q(pane.title));
-        EXPECT_EQ(title->y(), kvapp::twips(240));
+        EXPECT_EQ(title->y(), px(240));
         EXPECT_TRUE(title->font().bold());
         EXPECT_DOUBLE_EQ(title->font().pointSizeF(), 13.5);
         EXPECT_EQ(paletteColour(title, QPalette::WindowText), QColor(128, 0, 0));
@@ -253,7 +258,7 @@ TEST(KolvexLayout, AuthorsPaneTexts)
         texts << label->text();
     for (QLabel* label : ui.get(q("pro"))->findChildren<QLabel*>())
         if (label->text() == q("Апрель, 2006 год")) {
-            EXPECT_EQ(label->geometry(), kvapp::twipsRect(1800, 1440, 1935, 255));
+            EXPECT_EQ(label->geometry(), pxRect(1800, 1440, 1935, 255));
             EXPECT_TRUE(label->alignment() & Qt::AlignRight);
         }
 

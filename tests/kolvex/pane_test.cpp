@@ -2,7 +2,7 @@
 // round trips, zero, refusals and file errors; checked byte by byte against the file.
 #include "common/qt_text.h"
 #include "klz/fields.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 #include "tree_fixture.h"
 #include "window_driver.h"
 
@@ -280,11 +280,11 @@ TEST_P(KolvexPane, RecordCutShortOrFileGoneIsReportedAndChangesNothing)
 }
 
 // The file is taken away from under the window, in ways that also hold when the tests run as root.
-enum class Damage { Removed, ReplacedByDirectory, ReadOnly };
+enum class Damage { Removed, ReplacedByDirectory };
 
-TEST(KolvexPanes, FileRemovedReplacedOrReadOnlyIsReportedAndNothingChanges)
+TEST(KolvexPanes, FileRemovedOrReplacedIsReportedAndNothingChanges)
 {
-    for (Damage damage : {Damage::Removed, Damage::ReplacedByDirectory, Damage::ReadOnly}) {
+    for (Damage damage : {Damage::Removed, Damage::ReplacedByDirectory}) {
         SCOPED_TRACE(static_cast<int>(damage));
         PaneWindow w(Kinds[3]); // spheres
         w.showItem(0);
@@ -302,14 +302,6 @@ TEST(KolvexPanes, FileRemovedReplacedOrReadOnlyIsReportedAndNothingChanges)
             std::filesystem::create_directory(w.path);
             reason = QString::fromLocal8Bit(std::make_error_code(std::errc::is_a_directory).message());
             break;
-        case Damage::ReadOnly:
-            std::filesystem::permissions(w.path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                     std::filesystem::perms::others_write,
-                                         std::filesystem::perm_options::remove);
-            if (std::fstream(w.path, std::ios::in | std::ios::out).is_open())
-                continue; // root writes read-only files
-            reason = q("Нет доступа");
-            break;
         }
 
         w.ui.clickItem(q("List7"), 1); // show
@@ -326,14 +318,41 @@ TEST(KolvexPanes, FileRemovedReplacedOrReadOnlyIsReportedAndNothingChanges)
         switch (damage) {
         case Damage::Removed: EXPECT_FALSE(std::filesystem::exists(w.path)); break;
         case Damage::ReplacedByDirectory: EXPECT_TRUE(std::filesystem::is_empty(w.path)); break;
-        case Damage::ReadOnly: EXPECT_EQ(w.disk(), before); break;
         }
 
         // Selecting the object again reports the file and lists nothing.
         w.ui.clickItem(q("List1"), 0);
-        EXPECT_EQ(w.ui.dialogs.messages.size(), damage == Damage::ReadOnly ? 2u : 3u);
-        EXPECT_EQ(w.ui.list(q("List7"))->count(), damage == Damage::ReadOnly ? 2 : 0);
+        EXPECT_EQ(w.ui.dialogs.messages.size(), 3u);
+        EXPECT_EQ(w.ui.list(q("List7"))->count(), 0);
     }
+}
+
+// A read-only file is shown like any other; only a save needs writing, and it says why it fails.
+TEST(KolvexPanes, ReadOnlyFileIsShownAndItsSaveIsRefusedWithTheReason)
+{
+    PaneWindow w(Kinds[3]); // spheres
+    writeFile(w.path, w.file.bytes());
+    std::filesystem::permissions(w.path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const Bytes before = w.disk();
+    w.ui.open(w.path);
+    w.ui.clickItem(q("List1"), 0);
+    w.ui.click(q(w.kind.button));
+    w.ui.clickItem(q("List7"), 1);
+    EXPECT_TRUE(w.ui.dialogs.messages.empty());
+    EXPECT_EQ(w.ui.text(q("Text8")), QString::number(w.record(1)));
+    EXPECT_FALSE(w.box(0).isEmpty());
+
+    w.ui.type(q("Text5(1)"), q("5"));
+    w.ui.click(q("Command17"));
+    ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+    const RecordedMessage& message = w.ui.dialogs.messages[0];
+    EXPECT_TRUE(message.text.contains(qpath(w.path))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(q("только для чтения"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(q("Ничего не записано"))) << message.text.toStdString();
+    EXPECT_EQ(message.icon, kvapp::MessageIcon::Critical);
+    EXPECT_EQ(w.disk(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, KolvexPane, ::testing::ValuesIn(Kinds),

@@ -1,5 +1,5 @@
 #include "atomic_commit.h"
-#include "insert_report.h"
+#include "messages.h"
 
 #include "textdb/insert_text.h"
 #include "textdb_fixture.h"

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace rovtest {
+namespace kvtest {
 
 std::string systemNameOf(int n) { return "sys" + std::to_string(n); }
 std::string modelOf(int n) { return "cars\\model" + std::to_string(n) + ".4ds"; }
@@ -95,4 +95,4 @@ void Editor::clickRow(int row) const
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
 }
 
-} // namespace rovtest
+} // namespace kvtest

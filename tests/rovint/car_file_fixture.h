@@ -14,7 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace rovtest {
+namespace kvtest {
 
 using kvtest::Bytes;
 using kvtest::slice;
@@ -51,4 +51,4 @@ struct Editor {
     void clickRow(int row) const;
 };
 
-} // namespace rovtest
+} // namespace kvtest

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace rovtest;
+using namespace kvtest;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace rovtest;
+using namespace kvtest;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-using namespace rovtest;
+using namespace kvtest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/fixture.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 #include <atomic>

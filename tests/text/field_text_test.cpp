@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -264,4 +265,44 @@ TEST(FieldRangeText, NamesTheTypeRange)
     EXPECT_EQ(kv::fieldRangeText(FieldType::U8, u'.'), u"0 … 255");
     EXPECT_EQ(kv::fieldRangeText(FieldType::I16, u'.'), u"-32768 … 32767");
     EXPECT_EQ(kv::fieldRangeText(FieldType::F32, u','), u"±3,402823E+38");
+}
+
+// The range rules applied to a number the leading-number parse has read: the same bounds as
+// the strict parse, with the rounding done on the number.
+TEST(FieldValueOfNumber, RoundsHalfToEvenThenChecksTheTypesRange)
+{
+    struct Case {
+        double number;
+        FieldType type;
+        std::optional<std::uint32_t> bits; // nullopt: refused as out of range
+    };
+    const Case cases[] = {
+        {254.5, FieldType::U8, 254},
+        {255.4, FieldType::U8, 255},
+        {255.5, FieldType::U8, std::nullopt},
+        {-0.5, FieldType::U8, 0},
+        {-0.6, FieldType::U8, std::nullopt},
+        {-32768.5, FieldType::I16, 0x8000},
+        {32766.5, FieldType::I16, 0x7FFE},
+        {32767.5, FieldType::I16, std::nullopt},
+        {-32768.6, FieldType::I16, std::nullopt},
+        {std::nan(""), FieldType::I16, std::nullopt},
+        {1.5, FieldType::F32, 0x3FC00000},
+        {3.40282356e38, FieldType::F32, 0x7F7FFFFF},
+        {3.4028235677973366e38, FieldType::F32, std::nullopt}, // halfway to the next step: infinity
+        {-1e39, FieldType::F32, std::nullopt},
+        {std::nan(""), FieldType::F32, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto value = kv::fieldValueOfNumber(c.number, c.type);
+        if (c.bits) {
+            ASSERT_TRUE(value) << c.number;
+            EXPECT_EQ(value->bits, *c.bits) << c.number;
+        } else {
+            ASSERT_FALSE(value) << c.number;
+            EXPECT_EQ(value.error().refusal, FieldTextRefusal::OutOfRange) << c.number;
+        }
+    }
+    EXPECT_EQ(kv::fieldRangeText(FieldType::U8, u'.'), u"0 … 255");
+    EXPECT_EQ(kv::fieldRangeText(FieldType::I16, u'.'), u"-32768 … 32767");
 }

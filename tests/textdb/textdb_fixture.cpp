@@ -1,6 +1,6 @@
 #include "textdb_fixture.h"
 
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // the collision tree's section arithmetic, record links, the car index size and fields, and the
 // text database's back-to-back texts and its end marker.
 #include "support/fixture.h"
-#include "text/little_endian.h"
+#include "io/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // saves the window's image. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
 // since the picture then does not show what it should.
+#include "common/application.h"
 #include "kolvex/main_window.h"
 #include "norvane/main_window.h"
 #include "rovint/main_window.h"
@@ -129,8 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvshot: unknown tool %s\n", argv[1]);
         return 2;
     }
-    QCoreApplication::setApplicationName(toolName);
-    QApplication::setStyle("Fusion");
+    kvapp::setUpApplication(toolName);
 
     const QDir samples(QString::fromLocal8Bit(argv[2]));
     kvtest::ScriptedDialogs dialogs;

@@ -1,5 +1,5 @@
 #pragma once
-// The message that tells the user why a text was not inserted.
+// The window's own messages: why a text was not inserted.
 #include "textdb/textdb_error.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "insert_report.h"
+#include "messages.h"
 
 #include <QDir>
 

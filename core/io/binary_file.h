@@ -1,7 +1,8 @@
 #pragma once
 // Positioned reads and writes on a binary file, with every stream failure reported.
 // The thin file layer under the format modules: they compute offsets and bytes, this moves them.
-#include "text/expected.h"
+#include "io/byte_source.h"
+#include "io/expected.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,24 +14,10 @@
 
 namespace kv {
 
-enum class FileErrorKind {
-    OpenFailed,  // the file cannot be opened in the asked mode (missing, read-only, a directory, locked)
-    ReadFailed,  // a read failed or ended before the bytes asked for
-    WriteFailed, // a write or the flush failed
-    SizeFailed,  // the file's length cannot be had
-};
-
-struct FileError {
-    FileErrorKind kind = FileErrorKind::OpenFailed;
-    std::filesystem::path path;
-    std::int64_t offset = -1;  // where the failed read or write began, -1 when none
-    std::error_code system;    // the system's reason, when it gave one
-};
-
 // The system's reason for the last failed call, as a portable error code (0 when there was none).
 std::error_code lastSystemError();
 
-class BinaryFile {
+class BinaryFile final : public ByteSource {
 public:
     enum class Mode { Read, ReadWrite };
 
@@ -41,14 +28,11 @@ public:
     BinaryFile(BinaryFile&&) noexcept = default;
     BinaryFile& operator=(BinaryFile&&) noexcept = default;
 
-    const std::filesystem::path& path() const noexcept { return path_; }
+    const std::filesystem::path& path() const noexcept override { return path_; }
 
-    Expected<std::uint64_t, FileError> size();
-    // Reads up to out.size() bytes at offset; returns how many were read (fewer only at the end of the file).
-    Expected<std::size_t, FileError> readSomeAt(std::uint64_t offset, std::span<std::byte> out);
-    // Reads exactly out.size() bytes at offset; a short read is a ReadFailed error.
-    Expected<void, FileError> readAt(std::uint64_t offset, std::span<std::byte> out);
-    Expected<void, FileError> writeAt(std::uint64_t offset, std::span<const std::byte> bytes);
+    Expected<std::uint64_t, FileError> size() override;
+    Expected<std::size_t, FileError> readSomeAt(std::uint64_t offset, std::span<std::byte> out) override;
+    Expected<void, FileError> writeAt(std::uint64_t offset, std::span<const std::byte> bytes) override;
     Expected<void, FileError> flush();
     // Flushes and closes; a failure of the flush is reported.
     Expected<void, FileError> close();

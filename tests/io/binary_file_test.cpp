@@ -1,4 +1,4 @@
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 #include "support/fixture.h"
 

@@ -1,4 +1,4 @@
-#include "text/binary_file.h"
+#include "io/binary_file.h"
 
 #include <cerrno>
 #include <limits>
@@ -101,16 +101,6 @@ Expected<std::size_t, FileError> BinaryFile::readSomeAt(std::uint64_t offset, st
     stream_.clear();
     record(got == out.size() ? Access::Read : Access::None, offset + got);
     return got;
-}
-
-Expected<void, FileError> BinaryFile::readAt(std::uint64_t offset, std::span<std::byte> out)
-{
-    auto got = readSomeAt(offset, out);
-    if (!got)
-        return unexpected(got.error());
-    if (*got != out.size())
-        return unexpected(FileError{FileErrorKind::ReadFailed, path_, static_cast<std::int64_t>(offset), {}});
-    return {};
 }
 
 Expected<void, FileError> BinaryFile::writeAt(std::uint64_t offset, std::span<const std::byte> bytes)

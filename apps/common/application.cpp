@@ -1,0 +1,27 @@
+#include "common/application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
+
+namespace kvapp {
+
+void setUpApplication(const QString& tool)
+{
+    QCoreApplication::setApplicationName(tool);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+QIcon toolIcon(const QString& tool)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(tool));
+}
+
+void setToolIcon(QWidget* window, const QString& tool)
+{
+    const QIcon icon = toolIcon(tool);
+    window->setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+}
+
+} // namespace kvapp
