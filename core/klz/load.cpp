@@ -95,10 +95,10 @@ struct SectionStarts {
 };
 
 // The six starts in 32-bit arithmetic, each step checked.
-Expected<SectionStarts, KlzError> computeStarts(const KlzDocument& document)
+Expected<SectionStarts, KlzError> computeStarts(const KlzDocument& document, const std::filesystem::path& path)
 {
     const auto overflow = [&](PrimitiveKind kind) {
-        return unexpected(failure(KlzErrorKind::PositionOverflow, document.Path, -1, kind));
+        return unexpected(failure(KlzErrorKind::PositionOverflow, path, -1, kind));
     };
     SectionStarts starts;
     std::optional<std::int32_t> value = checked(std::int64_t{document.TableCountA} + document.TableCountB);
@@ -198,7 +198,7 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, ByteSource& file, c
         list.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(recordCount(document, kind), 0, backed)));
     }
 
-    auto starts = computeStarts(document);
+    auto starts = computeStarts(document, path);
     if (!starts)
         return unexpected(starts.error());
     for (PrimitiveKind kind : AllKinds)

@@ -5,6 +5,7 @@
 #include "hostile_tree.h"
 
 #include "io/binary_file.h"
+#include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/field_tables.h"
 #include "klz/fields.h"
@@ -27,8 +28,10 @@
 namespace {
 
 using namespace kv::klz;
-using hostile::Bytes;
-using hostile::TreeRecordsPerKind;
+using kvtest::Bytes;
+using kvtest::TreeFixture;
+using kvtest::treeLayoutOf;
+using kvtest::TreeRecordsPerKind;
 namespace fs = std::filesystem;
 
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
@@ -57,7 +60,7 @@ std::optional<KlzError> errorOf(const kv::Expected<T, KlzError>& result)
 // The record's fields lie wholly inside a file of the given length.
 bool recordInside(std::int64_t recordOffset, PrimitiveKind kind, std::int64_t length)
 {
-    return recordOffset >= 0 && recordOffset <= length - recordSize(kind);
+    return recordOffset >= 0 && recordOffset <= length - treeLayoutOf(kind).recordSize;
 }
 
 // The file with every field of the table at record position P set to the given bits.
@@ -140,7 +143,7 @@ struct Cut {
     std::string name;
     std::int64_t length;
     std::optional<std::int64_t> loadFailsAt; // none: the load succeeds
-    std::size_t namesHanded = hostile::TreeObjects;
+    std::size_t namesHanded = kvtest::TreeObjects;
 };
 
 std::vector<Cut> treeCuts()
@@ -168,19 +171,19 @@ std::vector<Cut> treeCuts()
         {"one byte short of the second name", 211, 182, 1},
         {"right after the second name", 212, std::nullopt},
         {"inside the intermediate table, after the names", 216, std::nullopt},
-        {"before the first record", hostile::TreeFirstRecord, std::nullopt},
+        {"before the first record", kvtest::TreeFirstRecord, std::nullopt},
     };
     // In every section: before record 1, inside its link field, one byte short of its end, at its end.
     for (PrimitiveKind kind : AllKinds) {
-        const std::int64_t at = hostile::treeRecordOffset(kind, 1);
+        const std::int64_t at = kvtest::treeRecordOffset(kind, 1);
         const std::string section = std::string(kindName(kind)) + " record 1";
         cuts.push_back({"before " + section, at, std::nullopt});
-        cuts.push_back({"inside the link of " + section, at + linkField(kind).offset + 1, std::nullopt});
-        cuts.push_back({"one byte short of " + section, at + recordSize(kind) - 1, std::nullopt});
-        cuts.push_back({"right after " + section, at + recordSize(kind), std::nullopt});
+        cuts.push_back({"inside the link of " + section, at + treeLayoutOf(kind).linkOffset + 1, std::nullopt});
+        cuts.push_back({"one byte short of " + section, at + treeLayoutOf(kind).recordSize - 1, std::nullopt});
+        cuts.push_back({"right after " + section, at + treeLayoutOf(kind).recordSize, std::nullopt});
     }
-    cuts.push_back({"one byte short of the whole tree", hostile::treeLength() - 1, std::nullopt});
-    cuts.push_back({"the whole tree", hostile::treeLength(), std::nullopt});
+    cuts.push_back({"one byte short of the whole tree", kvtest::treeLength() - 1, std::nullopt});
+    cuts.push_back({"the whole tree", kvtest::treeLength(), std::nullopt});
     return cuts;
 }
 
@@ -193,7 +196,7 @@ struct HostileTree : ::testing::Test {
     kvtest::TempDir dir;
     fs::path path = dir.file("tree.klz");
     fs::path intactPath = dir.file("intact.klz");
-    Bytes intact = hostile::buildTree();
+    Bytes intact = kvtest::buildTree();
     KlzDocument document; // loaded from the intact tree
 
     void SetUp() override
@@ -259,21 +262,22 @@ TEST_F(HostileTree, LoadOfATreeCutAtEveryBoundary)
         SCOPED_TRACE(cut.name + " (" + std::to_string(cut.length) + " bytes)");
         KlzDocument loaded;
         std::vector<std::u16string> handed;
-        onFile(cutTo(intact, cut.length), [&] {
-            auto result = loadDocument(loaded, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+        kv::MemoryBytes bytes(cutTo(intact, cut.length));
+        {
+            auto result = loadDocument(loaded, bytes, [&](std::u16string_view n) { handed.emplace_back(n); });
             if (cut.loadFailsAt) {
                 ASSERT_FALSE(result);
                 EXPECT_EQ(result.error().kind, KlzErrorKind::ReadFailed);
                 EXPECT_EQ(result.error().offset, *cut.loadFailsAt);
-                EXPECT_EQ(result.error().path, path);
             } else {
                 ASSERT_TRUE(result);
                 for (PrimitiveKind kind : AllKinds) {
                     EXPECT_EQ(recordCount(loaded, kind), recordCount(document, kind));
-                    EXPECT_EQ(sectionStart(loaded, kind), hostile::treeRecordOffset(kind, 0) + 1);
+                    EXPECT_EQ(sectionStart(loaded, kind), kvtest::treeRecordOffset(kind, 0) + 1);
                 }
             }
-        });
+        }
+        EXPECT_EQ(bytes.bytes(), cutTo(intact, cut.length)) << "the load only reads";
         ASSERT_EQ(handed.size(), cut.namesHanded);
         if (!handed.empty()) {
             EXPECT_EQ(objectListText(handed[0]), u"first");
@@ -290,23 +294,23 @@ TEST_F(HostileTree, ScanOfATreeCutAfterItsLoad)
     // the file any more belong to no object.
     for (const Cut& cut : treeCuts()) {
         SCOPED_TRACE(cut.name);
-        onFile(cutTo(intact, cut.length), [&] {
-            auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-            ASSERT_TRUE(file);
+        kv::MemoryBytes bytes(cutTo(intact, cut.length));
+        {
+            auto* file = &bytes;
             for (PrimitiveKind kind : AllKinds)
                 for (std::int32_t index : ScanIndices) {
                     SCOPED_TRACE(std::string(kindName(kind)) + ", object " + std::to_string(index));
                     std::vector<std::int32_t> expected;
                     for (std::int64_t j = 0; j < TreeRecordsPerKind; ++j) {
-                        const auto offset = hostile::treeRecordOffset(kind, j);
-                        if (hostile::storedLink(kind, j) == index && recordInside(offset, kind, cut.length))
+                        const auto offset = kvtest::treeRecordOffset(kind, j);
+                        if (kvtest::storedLink(kind, j) == index && recordInside(offset, kind, cut.length))
                             expected.push_back(static_cast<std::int32_t>(offset + 1));
                     }
                     auto found = collectPrimitives(document, *file, kind, index);
                     ASSERT_TRUE(found);
                     EXPECT_EQ(*found, expected);
                 }
-        });
+        }
     }
 }
 
@@ -318,7 +322,7 @@ TEST_F(HostileTree, RecordsOfATreeCutAfterItsLoad)
         for (PrimitiveKind kind : AllKinds)
             for (std::int64_t j = 0; j < TreeRecordsPerKind; ++j) {
                 SCOPED_TRACE(std::string(kindName(kind)) + " record " + std::to_string(j));
-                recordOperations(bytes, kind, hostile::treeRecordOffset(kind, j) + 1);
+                recordOperations(bytes, kind, kvtest::treeRecordOffset(kind, j) + 1);
             }
     }
 }
@@ -337,7 +341,7 @@ TEST_F(HostileTree, RecordPositionsOutsideTheFile)
 
 TEST_F(HostileTree, DirectoryOrNothingInPlaceOfTheFile)
 {
-    const auto position = hostile::treeRecordOffset(PrimitiveKind::Sphere, 0) + 1;
+    const auto position = kvtest::treeRecordOffset(PrimitiveKind::Sphere, 0) + 1;
     const auto expectOpenFailed = [&](const std::optional<KlzError>& error, const char* operation) {
         ASSERT_TRUE(error) << operation;
         EXPECT_EQ(error->kind, KlzErrorKind::OpenFailed) << operation;
@@ -427,7 +431,7 @@ std::vector<CountCase> countCases()
         cases.push_back({name + " count -2", kind, -2, KlzErrorKind::BadKindCount, kind});
         cases.push_back({name + " count most negative", kind, Int32Min, KlzErrorKind::BadKindCount, kind});
         // A section of more than 2^31 bytes overflows the next start; the last section places nothing.
-        const auto huge = static_cast<std::int32_t>(Int32Max / recordSize(kind) + 1);
+        const auto huge = static_cast<std::int32_t>(Int32Max / treeLayoutOf(kind).recordSize + 1);
         if (k + 1 < AllKinds.size())
             cases.push_back({name + " section overflows the next start", kind, huge,
                              KlzErrorKind::PositionOverflow, AllKinds[k + 1]});
@@ -436,8 +440,8 @@ std::vector<CountCase> countCases()
                              std::nullopt});
     }
     // The plane section just reaching the 32-bit limit with the sphere start, and one record more.
-    const std::int64_t planeStart = hostile::treeRecordOffset(PrimitiveKind::Plane, 0) + 1;
-    const auto fits = static_cast<std::int32_t>((Int32Max - planeStart) / recordSize(PrimitiveKind::Plane));
+    const std::int64_t planeStart = kvtest::treeRecordOffset(PrimitiveKind::Plane, 0) + 1;
+    const auto fits = static_cast<std::int32_t>((Int32Max - planeStart) / treeLayoutOf(PrimitiveKind::Plane).recordSize);
     cases.push_back({"sphere start at the 32-bit limit", PrimitiveKind::Plane, fits, std::nullopt, std::nullopt});
     cases.push_back({"sphere start one record past the limit", PrimitiveKind::Plane, fits + 1,
                      KlzErrorKind::PositionOverflow, PrimitiveKind::Sphere});
@@ -449,7 +453,7 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
     for (const CountCase& c : countCases()) {
         SCOPED_TRACE(c.name);
         kvtest::ByteBuilder patched;
-        patched.raw(0, intact).i32(static_cast<std::size_t>(hostile::TreeBase + countFieldOffset(c.kind)), c.count);
+        patched.raw(0, intact).i32(static_cast<std::size_t>(kvtest::TreeBase + treeLayoutOf(c.kind).countOffset), c.count);
         KlzDocument loaded;
         onFile(patched.bytes(), [&] {
             auto result = loadDocument(loaded, path, nullptr);
@@ -458,7 +462,7 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
                 EXPECT_EQ(result.error().kind, *c.error);
                 EXPECT_EQ(result.error().primitive, c.blamed);
                 if (c.error == KlzErrorKind::BadKindCount) {
-                    EXPECT_EQ(result.error().offset, hostile::TreeBase + countFieldOffset(c.kind));
+                    EXPECT_EQ(result.error().offset, kvtest::TreeBase + treeLayoutOf(c.kind).countOffset);
                 }
                 return;
             }
@@ -471,13 +475,13 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
                 ASSERT_TRUE(found);
                 std::vector<std::int32_t> expected;
                 for (std::int64_t j = 0; c.count > 0 && j < TreeRecordsPerKind; ++j)
-                    if (hostile::storedLink(c.kind, j) == index)
-                        expected.push_back(static_cast<std::int32_t>(hostile::treeRecordOffset(c.kind, j) + 1));
+                    if (kvtest::storedLink(c.kind, j) == index)
+                        expected.push_back(static_cast<std::int32_t>(kvtest::treeRecordOffset(c.kind, j) + 1));
                 EXPECT_EQ(*found, expected) << "object " << index;
             }
             // Room for a count's records, never more than the file can hold.
             for (PrimitiveKind kind : AllKinds)
-                EXPECT_LE(positions(loaded, kind).capacity(), patched.size() / static_cast<std::size_t>(recordSize(kind)));
+                EXPECT_LE(positions(loaded, kind).capacity(), patched.size() / static_cast<std::size_t>(treeLayoutOf(kind).recordSize));
             // Sections placed far past the end hold nothing.
             for (PrimitiveKind kind : AllKinds)
                 if (sectionStart(loaded, kind) > static_cast<std::int64_t>(patched.size())) {
@@ -498,9 +502,9 @@ std::vector<std::int32_t> linkByLink(const Bytes& file, const KlzDocument& d, Pr
         const std::int64_t offset = recordPosition(d, kind, j) - 1;
         if (!recordInside(offset, kind, static_cast<std::int64_t>(file.size())))
             continue;
-        const auto* link = file.data() + offset + linkField(kind).offset;
+        const auto* link = file.data() + offset + treeLayoutOf(kind).linkOffset;
         const std::int32_t value =
-            linkField(kind).width == 2 ? kv::loadLE<std::int16_t>(link) : kv::loadLE<std::int32_t>(link);
+            treeLayoutOf(kind).linkWidth == 2 ? kv::loadLE<std::int16_t>(link) : kv::loadLE<std::int32_t>(link);
         if (value == index)
             out.push_back(static_cast<std::int32_t>(offset + 1));
     }
@@ -512,7 +516,7 @@ TEST_F(HostileTree, SectionsStartingBeforeTheFile)
     // TableCountA = -48 moves the face section 224 bytes back, to offset -4: face record 0
     // starts before the file and belongs to no object, the others lie over the header.
     kvtest::ByteBuilder patched;
-    patched.raw(0, intact).i32(hostile::TreeBase + 24, -48);
+    patched.raw(0, intact).i32(kvtest::TreeBase + 24, -48);
     KlzDocument loaded;
     onFile(patched.bytes(), [&] {
         ASSERT_TRUE(loadDocument(loaded, path, nullptr));
@@ -556,9 +560,12 @@ TEST_F(HostileTree, OneKilobyteClaimingTenMillionRecordsLoadsAndSelects)
     counts.fill(10'000'000);
     counts[kindIndex(PrimitiveKind::RotatedBox)] = 1'000'000;
     counts[kindIndex(PrimitiveKind::Plane)] = 1'000'000;
-    Bytes tree = hostile::treeHead(counts);
+    TreeFixture head = kvtest::hostileTreeHead();
+    for (PrimitiveKind kind : AllKinds)
+        head.claim(kind, counts[kindIndex(kind)]);
     for (std::int32_t j = 0; j < 25; ++j)
-        hostile::appendRecord(tree, PrimitiveKind::Face, j % 2);
+        head.of(PrimitiveKind::Face).push_back(j % 2);
+    Bytes tree = head.bytes();
     tree.resize(1024, std::byte{0x44});
 
 #if defined(__linux__)
@@ -576,9 +583,9 @@ TEST_F(HostileTree, OneKilobyteClaimingTenMillionRecordsLoadsAndSelects)
                 ASSERT_TRUE(found);
                 std::vector<std::int32_t> expected;
                 for (std::int32_t j = object; kind == PrimitiveKind::Face && j < 25; j += 2)
-                    expected.push_back(static_cast<std::int32_t>(hostile::TreeFirstRecord + 32 * j + 1));
+                    expected.push_back(static_cast<std::int32_t>(kvtest::TreeFirstRecord + 32 * j + 1));
                 EXPECT_EQ(*found, expected) << kindName(kind) << ", object " << object;
-                EXPECT_LE(positions(loaded, kind).capacity(), tree.size() / static_cast<std::size_t>(recordSize(kind)));
+                EXPECT_LE(positions(loaded, kind).capacity(), tree.size() / static_cast<std::size_t>(treeLayoutOf(kind).recordSize));
             }
         }
     });
@@ -587,7 +594,7 @@ TEST_F(HostileTree, OneKilobyteClaimingTenMillionRecordsLoadsAndSelects)
     EXPECT_LT(peakResidentKb() - before, 16 * 1024) << "peak resident size grew by KB";
 #endif
     // The 26th face, cut by the end, can be neither shown nor saved.
-    recordOperations(tree, PrimitiveKind::Face, hostile::TreeFirstRecord + 32 * 25 + 1);
+    recordOperations(tree, PrimitiveKind::Face, kvtest::TreeFirstRecord + 32 * 25 + 1);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "io/binary_file.h"
+#include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/load.h"
 
-#include "klz_fixture.h"
+#include "support/tree_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 
 namespace {
 
-using kv::BinaryFile;
 using kv::klz::AllKinds;
 using kv::klz::KlzDocument;
 using kv::klz::PrimitiveKind;
@@ -20,35 +19,31 @@ using kv::klz::readObjectLink;
 using kv::klz::recordCount;
 using kv::klz::recordPosition;
 using kv::klz::recordSize;
-using klztest::KlzBuilder;
+using kvtest::TreeFixture;
 
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
-// A file on disk with its loaded document.
+// A tree's bytes in memory with its loaded document.
 class Tree {
 public:
-    explicit Tree(const kvtest::Bytes& bytes) : path_(dir_.file("tree.klz"))
+    explicit Tree(const kvtest::Bytes& bytes) : source_(bytes)
     {
-        kvtest::writeFile(path_, bytes);
-        auto loaded = kv::klz::loadDocument(document, path_, {});
+        auto loaded = kv::klz::loadDocument(document, source_, {});
         if (!loaded)
             ADD_FAILURE() << "fixture does not load";
     }
 
-    std::vector<std::int32_t> collect(PrimitiveKind kind, std::int32_t index) const
+    std::vector<std::int32_t> collect(PrimitiveKind kind, std::int32_t index)
     {
-        auto file = BinaryFile::open(path_, BinaryFile::Mode::Read);
-        EXPECT_TRUE(file);
-        auto found = collectPrimitives(document, *file, kind, index);
+        auto found = collectPrimitives(document, source_, kind, index);
         EXPECT_TRUE(found);
         return found ? *found : std::vector<std::int32_t>{};
     }
 
     // One link read per record, stopping at the first record not wholly inside the file.
-    std::vector<std::int32_t> naive(PrimitiveKind kind, std::int32_t index) const
+    std::vector<std::int32_t> naive(PrimitiveKind kind, std::int32_t index)
     {
-        auto file = BinaryFile::open(path_, BinaryFile::Mode::Read);
-        const auto size = static_cast<std::int64_t>(*file->size());
+        const auto size = static_cast<std::int64_t>(source_.bytes().size());
         std::vector<std::int32_t> out;
         for (std::int64_t j = 0; j < recordCount(document, kind); ++j) {
             const std::int64_t pos = recordPosition(document, kind, j);
@@ -56,7 +51,7 @@ public:
                 continue;
             if (pos - 1 + recordSize(kind) > size || pos > Int32Max)
                 break;
-            auto link = readObjectLink(*file, kind, pos);
+            auto link = readObjectLink(source_, kind, pos);
             EXPECT_TRUE(link);
             if (link && *link == index)
                 out.push_back(static_cast<std::int32_t>(pos));
@@ -67,21 +62,20 @@ public:
     KlzDocument document;
 
 private:
-    kvtest::TempDir dir_;
-    std::filesystem::path path_;
+    kv::MemoryBytes source_;
 };
 
-std::int32_t pos(const KlzBuilder& b, PrimitiveKind kind, std::int64_t j)
+std::int32_t pos(const TreeFixture& b, PrimitiveKind kind, std::int64_t j)
 {
     return static_cast<std::int32_t>(b.recordOffset(kind, j) + 1);
 }
 
 TEST(CollectPrimitives, FaceLinksAreSixteenBitsAtOffsetSix)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").object("b").count(PrimitiveKind::Face, 4);
     b.link(PrimitiveKind::Face, 0, 1).link(PrimitiveKind::Face, 2, 1).link(PrimitiveKind::Face, 3, 0);
-    kvtest::Bytes bytes = b.build();
+    kvtest::Bytes bytes = b.bytes();
     // Face 3: bytes 4..7 read 01 00 00 00 as one 32-bit value, but its link (bytes 6, 7) is 0.
     kvtest::ByteBuilder patch;
     patch.raw(0, bytes).u16(static_cast<std::size_t>(b.recordOffset(PrimitiveKind::Face, 3) + 4), 1);
@@ -98,10 +92,10 @@ TEST(CollectPrimitives, OtherLinksAreThirtyTwoBitsAtOffsetFour)
     for (PrimitiveKind kind : {PrimitiveKind::Box, PrimitiveKind::RotatedBox, PrimitiveKind::Cylinder,
                                PrimitiveKind::Plane, PrimitiveKind::Sphere}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        KlzBuilder b;
+        TreeFixture b;
         b.object("a").object("b").count(kind, 9);
         b.link(kind, 3, 1).link(kind, 7, 1).link(kind, 5, 65536 + 1).link(kind, 6, 0);
-        Tree tree(b.build());
+        Tree tree(b.bytes());
         // Records 3 and 7: two items at sectionStart + 3·size and sectionStart + 7·size.
         const std::int32_t start = kv::klz::sectionStart(tree.document, kind);
         EXPECT_EQ(tree.collect(kind, 1),
@@ -115,10 +109,10 @@ TEST(CollectPrimitives, OtherLinksAreThirtyTwoBitsAtOffsetFour)
 TEST(CollectPrimitives, IndicesBeyondSixteenBitsMatchNoFace)
 {
     // The link bytes 40 9C are 40000 as unsigned but -25536 as the signed 16-bit link.
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").count(PrimitiveKind::Face, 2).count(PrimitiveKind::Box, 2);
     b.link(PrimitiveKind::Face, 1, 40000).link(PrimitiveKind::Box, 1, 40000);
-    Tree tree(b.build());
+    Tree tree(b.bytes());
     EXPECT_TRUE(tree.collect(PrimitiveKind::Face, 40000).empty());
     EXPECT_EQ(tree.collect(PrimitiveKind::Face, -25536), (std::vector<std::int32_t>{pos(b, PrimitiveKind::Face, 1)}));
     EXPECT_EQ(tree.collect(PrimitiveKind::Box, 40000), (std::vector<std::int32_t>{pos(b, PrimitiveKind::Box, 1)}));
@@ -126,11 +120,11 @@ TEST(CollectPrimitives, IndicesBeyondSixteenBitsMatchNoFace)
 
 TEST(CollectPrimitives, TheScanStopsAtTheEndOfTheFile)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").count(PrimitiveKind::Sphere, 5);
     for (int j = 0; j < 5; ++j)
         b.link(PrimitiveKind::Sphere, j, 0);
-    kvtest::Bytes bytes = b.build();
+    kvtest::Bytes bytes = b.bytes();
     // Cut sphere 3 after its link field, and claim a thousand spheres.
     bytes.resize(static_cast<std::size_t>(b.recordOffset(PrimitiveKind::Sphere, 3) + 12));
     kvtest::ByteBuilder patch;
@@ -144,11 +138,11 @@ TEST(CollectPrimitives, TheScanStopsAtTheEndOfTheFile)
 
 TEST(CollectPrimitives, NoCountNoStartInsideTheFileGivesNothing)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").count(PrimitiveKind::Box, 3);
     for (int j = 0; j < 3; ++j)
         b.link(PrimitiveKind::Box, j, 0);
-    Tree tree(b.build());
+    Tree tree(b.bytes());
     KlzDocument& d = tree.document;
     for (std::int32_t count : {0, -1, -5}) {
         d.BoxCount = count;
@@ -171,19 +165,15 @@ TEST(CollectPrimitives, NoCountNoStartInsideTheFileGivesNothing)
 
 TEST(CollectPrimitives, ReadObjectLinkReadsOneFieldInsideTheFile)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").count(PrimitiveKind::Face, 1).count(PrimitiveKind::Cylinder, 1);
     b.link(PrimitiveKind::Face, 0, -3).link(PrimitiveKind::Cylinder, 0, 65537);
-    Tree tree(b.build());
-    kvtest::TempDir dir;
-    const auto path = dir.file("t.klz");
-    kvtest::writeFile(path, b.build());
-    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
-    ASSERT_TRUE(file);
+    kv::MemoryBytes bytes(b.bytes());
+    auto* file = &bytes;
     EXPECT_EQ(*readObjectLink(*file, PrimitiveKind::Face, pos(b, PrimitiveKind::Face, 0)), -3);
     EXPECT_EQ(*readObjectLink(*file, PrimitiveKind::Cylinder, pos(b, PrimitiveKind::Cylinder, 0)), 65537);
     EXPECT_FALSE(readObjectLink(*file, PrimitiveKind::Box, 0));
-    EXPECT_FALSE(readObjectLink(*file, PrimitiveKind::Box, static_cast<std::int64_t>(b.endOffset()) - 4));
+    EXPECT_FALSE(readObjectLink(*file, PrimitiveKind::Box, static_cast<std::int64_t>(b.size()) - 4));
 }
 
 TEST(CollectPrimitives, AgreesWithARecordByRecordScan)
@@ -192,7 +182,7 @@ TEST(CollectPrimitives, AgreesWithARecordByRecordScan)
     const std::int32_t linkValues[] = {0, 1, 2, 3, 65536 + 1, -1, 40000, -25536, Int32Max};
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
-        KlzBuilder b;
+        TreeFixture b;
         b.object("a").object("b").object("c").object("d").tables(round, 2 * round);
         // Sections large enough to span several of the scan's blocks.
         const std::array<std::int32_t, 6> counts = {6000, 900, 1500, 7000, 1100, 6500};
@@ -202,7 +192,7 @@ TEST(CollectPrimitives, AgreesWithARecordByRecordScan)
                 if (random() % 3 != 0)
                     b.link(kind, j, linkValues[random() % std::size(linkValues)]);
         }
-        kvtest::Bytes bytes = b.build();
+        kvtest::Bytes bytes = b.bytes();
         // Later rounds cut the file inside a random section.
         if (round > 0) {
             const auto cut = std::uniform_int_distribution<std::size_t>(

@@ -1,3 +1,4 @@
+#include "io/memory_bytes.h"
 #include "klz/fields.h"
 #include "klz/records.h"
 
@@ -25,14 +26,27 @@ using kv::klz::readFields;
 using kv::klz::recordSize;
 using kv::klz::writeFields;
 
-// A record with one record before it and a few bytes after it, all filled with a pattern.
-struct RecordFile {
-    explicit RecordFile(PrimitiveKind kind, std::size_t tail = 13)
-        : path(dir.file("tree.klz")), position(1 + 7 + recordSize(kind))
+// A record with one record before it and a few bytes after it, all filled with a pattern, in memory.
+struct RecordBytes {
+    explicit RecordBytes(PrimitiveKind kind, std::size_t tail = 13) : position(1 + 7 + recordSize(kind))
     {
         kvtest::ByteBuilder b;
         b.pattern(0, static_cast<std::size_t>(position - 1 + recordSize(kind)) + tail);
         original = b.bytes();
+        source = kv::MemoryBytes(original);
+    }
+
+    const kvtest::Bytes& now() const { return source.bytes(); }
+
+    std::int64_t position;
+    kvtest::Bytes original;
+    kv::MemoryBytes source;
+};
+
+// The same bytes in a file, for what only a file shows.
+struct RecordFile : RecordBytes {
+    explicit RecordFile(PrimitiveKind kind) : RecordBytes(kind), path(dir.file("tree.klz"))
+    {
         kvtest::writeFile(path, original);
     }
 
@@ -40,8 +54,6 @@ struct RecordFile {
 
     kvtest::TempDir dir;
     std::filesystem::path path;
-    std::int64_t position;
-    kvtest::Bytes original;
 };
 
 // Distinct, non-zero bits of the field's width for each row.
@@ -92,10 +104,10 @@ TEST(FieldTables, EveryTableKeepsTheFieldContract)
         EXPECT_EQ(table[0].label, u"Свойство");
 
         // Write, then read: the identity; every byte outside the fields and the length stay.
-        RecordFile f(kind);
+        RecordBytes f(kind);
         const auto values = distinctValues(table);
-        ASSERT_TRUE(writeFields(f.path, f.position, table, values));
-        auto read = readFields(f.path, f.position, table);
+        ASSERT_TRUE(writeFields(f.source, f.position, table, values));
+        auto read = readFields(f.source, f.position, table);
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, values);
 
@@ -114,7 +126,7 @@ TEST(FieldTables, EveryTableKeepsTheFieldContract)
             }
 
         // Reading leaves the file as it is.
-        ASSERT_TRUE(readFields(f.path, f.position, table));
+        ASSERT_TRUE(readFields(f.source, f.position, table));
         EXPECT_EQ(f.now(), now);
     }
 }
@@ -153,29 +165,29 @@ TEST(FieldTables, FieldsOutsideTheFileAreRefusedAndNothingIsWritten)
     const auto table = fieldTable(PrimitiveKind::Sphere); // last field ends at record offset 24
     for (std::size_t tail : {0u, 1u}) {
         // The record ends exactly at the end of the file: inside.
-        RecordFile f(PrimitiveKind::Sphere, tail);
+        RecordBytes f(PrimitiveKind::Sphere, tail);
         const auto values = distinctValues(table);
-        EXPECT_TRUE(writeFields(f.path, f.position, table, values));
-        EXPECT_TRUE(readFields(f.path, f.position, table));
+        EXPECT_TRUE(writeFields(f.source, f.position, table, values));
+        EXPECT_TRUE(readFields(f.source, f.position, table));
         EXPECT_EQ(f.now().size(), f.original.size());
     }
-    RecordFile f(PrimitiveKind::Sphere, 0);
+    RecordBytes f(PrimitiveKind::Sphere, 0);
     const auto values = distinctValues(table);
     const std::int64_t outside[] = {0, -1, -24, f.position + 1, f.position + 1000,
                                     std::numeric_limits<std::int64_t>::max(),
                                     std::numeric_limits<std::int64_t>::min()};
     for (std::int64_t p : outside) {
         SCOPED_TRACE(p);
-        auto wrote = writeFields(f.path, p, table, values);
+        auto wrote = writeFields(f.source, p, table, values);
         ASSERT_FALSE(wrote);
         EXPECT_EQ(wrote.error().kind, KlzErrorKind::RecordOutsideFile);
-        auto read = readFields(f.path, p, table);
+        auto read = readFields(f.source, p, table);
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().kind, KlzErrorKind::RecordOutsideFile);
         EXPECT_EQ(f.now(), f.original);
     }
     // Fewer values than fields: nothing is written.
-    auto partial = writeFields(f.path, f.position, table, std::span(values).first(2));
+    auto partial = writeFields(f.source, f.position, table, std::span(values).first(2));
     ASSERT_FALSE(partial);
     EXPECT_EQ(partial.error().kind, KlzErrorKind::WriteFailed);
     EXPECT_EQ(f.now(), f.original);
@@ -204,14 +216,21 @@ TEST(FieldTables, ReadOnlyFileIsReadButNotWritten)
     const auto table = fieldTable(PrimitiveKind::Box);
     RecordFile f(PrimitiveKind::Box);
     const auto values = distinctValues(table);
+    // The path forms first, on a writable file: what they write is what they read back.
+    ASSERT_TRUE(writeFields(f.path, f.position, table, values));
+    auto written = readFields(f.path, f.position, table);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, values);
+    const kvtest::Bytes saved = f.now();
     std::filesystem::permissions(f.path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     auto read = readFields(f.path, f.position, table);
     ASSERT_TRUE(read);
+    EXPECT_EQ(*read, values);
     auto wrote = writeFields(f.path, f.position, table, values);
     ASSERT_FALSE(wrote);
     EXPECT_EQ(wrote.error().kind, KlzErrorKind::ReadOnlyFile);
     EXPECT_EQ(wrote.error().path, f.path);
-    EXPECT_EQ(f.now(), f.original);
+    EXPECT_EQ(f.now(), saved);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include "io/memory_bytes.h"
 #include "klz/load.h"
 
-#include "klz_fixture.h"
+#include "support/tree_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using kv::klz::objectListText;
 using kv::klz::positions;
 using kv::klz::recordCount;
 using kv::klz::sectionStart;
-using klztest::KlzBuilder;
+using kvtest::TreeFixture;
 
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
@@ -32,26 +33,24 @@ struct Loaded {
 
 Loaded load(const kvtest::Bytes& bytes, KlzDocument previous = {})
 {
-    kvtest::TempDir dir;
-    const auto path = dir.file("tree.klz");
-    kvtest::writeFile(path, bytes);
+    kv::MemoryBytes source(bytes);
     Loaded out{std::move(previous), {}, {}};
-    out.result = loadDocument(out.document, path,
+    out.result = loadDocument(out.document, source,
                               [&](std::u16string_view name) { out.handed.emplace_back(name); });
     return out;
 }
 
-std::int32_t position(const KlzBuilder& b, PrimitiveKind kind)
+std::int32_t position(const TreeFixture& b, PrimitiveKind kind)
 {
     return static_cast<std::int32_t>(b.recordOffset(kind, 0) + 1);
 }
 
 TEST(LoadDocument, SectionStartsFollowTheCountsInSectionOrder)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").count(PrimitiveKind::Face, 2).count(PrimitiveKind::Box, 3).count(PrimitiveKind::RotatedBox, 1)
         .count(PrimitiveKind::Cylinder, 4).count(PrimitiveKind::Plane, 2).count(PrimitiveKind::Sphere, 5);
-    auto loaded = load(b.build());
+    auto loaded = load(b.bytes());
     ASSERT_TRUE(loaded.result);
     const KlzDocument& d = loaded.document;
     // With both table lengths 0 the intermediate table is 8 bytes: faces start 116 bytes after the base.
@@ -77,21 +76,21 @@ TEST(LoadDocument, SectionStartsFollowTheCountsInSectionOrder)
 
 TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a").tables(3, 5);
-    auto base = load(b.build());
+    auto base = load(b.bytes());
     ASSERT_TRUE(base.result);
     const KlzDocument& d0 = base.document;
     EXPECT_EQ(d0.FaceStart, d0.CollisionBase + 109 + 4 * (3 + 5 + 2));
     for (PrimitiveKind kind : AllKinds)
         EXPECT_EQ(sectionStart(d0, kind), d0.FaceStart) << "all counts 0: all starts equal";
 
-    auto spheres = load(KlzBuilder(b).count(PrimitiveKind::Sphere, 7).build());
+    auto spheres = load(TreeFixture(b).count(PrimitiveKind::Sphere, 7).bytes());
     ASSERT_TRUE(spheres.result);
     for (PrimitiveKind kind : AllKinds)
         EXPECT_EQ(sectionStart(spheres.document, kind), sectionStart(d0, kind));
 
-    auto faces = load(KlzBuilder(b).count(PrimitiveKind::Face, 1).build());
+    auto faces = load(TreeFixture(b).count(PrimitiveKind::Face, 1).bytes());
     ASSERT_TRUE(faces.result);
     EXPECT_EQ(faces.document.FaceStart, d0.FaceStart);
     for (PrimitiveKind kind : AllKinds)
@@ -102,9 +101,9 @@ TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
 
 TEST(LoadDocument, CountMinusOneMeansNoRecordsAndStepsTheFormulaBack)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("a");
-    auto bytes = b.build();
+    auto bytes = b.bytes();
     const auto cb = static_cast<std::size_t>(b.collisionBase());
     kvtest::ByteBuilder patched;
     patched.raw(0, bytes).i32(cb + 48, -1);
@@ -117,12 +116,12 @@ TEST(LoadDocument, CountMinusOneMeansNoRecordsAndStepsTheFormulaBack)
 
 TEST(LoadDocument, NamesAreThirtyCharactersHandedInTableOrder)
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234") // all 30 bytes, no zero
         .object("Wheel")                      // five letters and 25 zeros
         .object("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0") // Cyrillic
         .object("pad   ");
-    auto loaded = load(b.build());
+    auto loaded = load(b.bytes());
     ASSERT_TRUE(loaded.result);
     const auto& d = loaded.document;
     ASSERT_EQ(d.ObjectCount, 4);
@@ -144,13 +143,13 @@ TEST(LoadDocument, LargeTablesLoadWholeWhereverTheNamesLie)
 {
     // A table larger than any read block, its names in file order and in reverse file order.
     constexpr int N = 20000;
-    KlzBuilder b;
+    TreeFixture b;
     std::vector<std::string> names;
     for (int i = 0; i < N; ++i) {
         names.push_back("object " + std::to_string(i));
         b.object(names.back());
     }
-    const kvtest::Bytes original = b.build();
+    const kvtest::Bytes original = b.bytes();
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed);
         kvtest::ByteBuilder f;
@@ -172,7 +171,7 @@ TEST(LoadDocument, LargeTablesLoadWholeWhereverTheNamesLie)
 
 TEST(LoadDocument, EmptyObjectTableLoads)
 {
-    auto loaded = load(KlzBuilder().count(PrimitiveKind::Box, 2).build());
+    auto loaded = load(TreeFixture().count(PrimitiveKind::Box, 2).bytes());
     ASSERT_TRUE(loaded.result);
     EXPECT_EQ(loaded.document.ObjectCount, 0);
     EXPECT_TRUE(loaded.document.ObjectNames.empty());
@@ -182,10 +181,10 @@ TEST(LoadDocument, EmptyObjectTableLoads)
 TEST(LoadDocument, ObjectNamesMayOverlapTheHeader)
 {
     // An object offset of -4 puts the name at the first byte of the file: a valid read.
-    KlzBuilder b;
+    TreeFixture b;
     b.object("x");
     kvtest::ByteBuilder patched;
-    patched.raw(0, b.build()).text(0, "HEAD").i32(24, -4);
+    patched.raw(0, b.bytes()).text(0, "HEAD").i32(24, -4);
     auto loaded = load(patched.bytes());
     ASSERT_TRUE(loaded.result);
     EXPECT_EQ(loaded.document.ObjectNames[0].substr(0, 4), u"HEAD");
@@ -270,27 +269,27 @@ struct FailureCase {
 };
 
 // A valid two-object file with one record per kind, patched by each case.
-KlzBuilder sample()
+TreeFixture sample()
 {
-    KlzBuilder b;
+    TreeFixture b;
     b.object("first").object("second");
     for (PrimitiveKind kind : AllKinds)
         b.count(kind, 1);
     return b;
 }
 
-kvtest::Bytes patched(std::function<void(kvtest::ByteBuilder&, const KlzBuilder&)> patch)
+kvtest::Bytes patched(std::function<void(kvtest::ByteBuilder&, const TreeFixture&)> patch)
 {
-    const KlzBuilder b = sample();
+    const TreeFixture b = sample();
     kvtest::ByteBuilder bytes;
-    bytes.raw(0, b.build());
+    bytes.raw(0, b.bytes());
     patch(bytes, b);
     return bytes.bytes();
 }
 
 kvtest::Bytes truncated(std::size_t size)
 {
-    auto bytes = sample().build();
+    auto bytes = sample().bytes();
     bytes.resize(size);
     return bytes;
 }
@@ -360,20 +359,17 @@ TEST(LoadDocument, FailuresKeepWhatWasReadAndThePreviousRest)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const KlzDocument previous = previousDocument();
-        kvtest::TempDir dir;
-        const auto path = dir.file("tree.klz");
-        const kvtest::Bytes bytes = c.file();
-        kvtest::writeFile(path, bytes);
+        kv::MemoryBytes source(c.file());
         KlzDocument document = previous;
         std::vector<std::u16string> handed;
-        auto result = loadDocument(document, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+        auto result = loadDocument(document, source, [&](std::u16string_view n) { handed.emplace_back(n); });
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.error);
         if (c.errorOffset != -2) {
             EXPECT_EQ(result.error().offset, c.errorOffset);
         }
-        EXPECT_EQ(result.error().path, path);
-        EXPECT_EQ(document.Path, path);
+        EXPECT_TRUE(result.error().path.empty());
+        EXPECT_EQ(document.Path, previous.Path);
         expectStages(document, previous, c.stages);
         ASSERT_EQ(handed.size(), c.namesHanded);
         if (c.stages & Objects) {
@@ -385,6 +381,30 @@ TEST(LoadDocument, FailuresKeepWhatWasReadAndThePreviousRest)
             EXPECT_EQ(objectListText(handed[0]), u"first");
         }
     }
+}
+
+// The path form sets the document's path first and names the file in its errors.
+TEST(LoadDocument, PathFormTakesThePathAndNamesTheFile)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("tree.klz");
+    TreeFixture b;
+    b.object("first").count(PrimitiveKind::Box, 2);
+    kvtest::writeFile(path, b.bytes());
+    KlzDocument document = previousDocument();
+    ASSERT_TRUE(loadDocument(document, path, nullptr));
+    EXPECT_EQ(document.Path, path);
+    EXPECT_EQ(document.BoxCount, 2);
+
+    kvtest::Bytes cut = b.bytes();
+    cut.resize(14);
+    kvtest::writeFile(path, cut);
+    document = previousDocument();
+    auto result = loadDocument(document, path, nullptr);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, KlzErrorKind::ReadFailed);
+    EXPECT_EQ(result.error().path, path);
+    EXPECT_EQ(document.Path, path);
 }
 
 TEST(LoadDocument, MissingFileFailsToOpenAndChangesOnlyThePath)

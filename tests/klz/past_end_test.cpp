@@ -1,7 +1,8 @@
 #include "klz/past_end.h"
 
+#include "io/memory_bytes.h"
 #include "klz/load.h"
-#include "klz_fixture.h"
+#include "support/tree_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,15 +87,13 @@ TEST(RecordsPastEnd, EmptyKindsAndHugeCounts)
 // missing are counted; the selection lists none of them.
 TEST(RecordsPastEnd, LoadedFileCutInsideItsSections)
 {
-    klztest::KlzBuilder b;
-    b.object("obj").count(PrimitiveKind::Face, 3).count(PrimitiveKind::Cylinder, 4);
-    kvtest::Bytes bytes = b.build();
-    bytes.resize(static_cast<std::size_t>(b.recordOffset(PrimitiveKind::Cylinder, 1) + 7));
-    kvtest::TempDir dir;
-    const auto path = dir.file("tree.klz");
-    kvtest::writeFile(path, bytes);
+    kvtest::TreeFixture tree;
+    tree.object("obj").count(PrimitiveKind::Face, 3).count(PrimitiveKind::Cylinder, 4);
+    kvtest::Bytes bytes = tree.bytes();
+    bytes.resize(tree.recordOffset(PrimitiveKind::Cylinder, 1) + 7);
+    kv::MemoryBytes source(bytes);
     KlzDocument d;
-    ASSERT_TRUE(kv::klz::loadDocument(d, path, {}));
+    ASSERT_TRUE(kv::klz::loadDocument(d, source, {}));
     const auto past = recordsPastEnd(d, bytes.size());
     EXPECT_EQ(inFileOrder(past), (std::array<std::int64_t, 6>{0, 0, 0, 3, 0, 0}));
 }

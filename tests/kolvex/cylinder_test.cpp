@@ -1,7 +1,7 @@
 // The cylinder pane reads its texts with the locale-blind leading-number parse: only a property
 // outside 0 … 255 (and a single beyond the single range) is refused.
 #include "io/little_endian.h"
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 // The window without a mouse: lists reached by Tab, Space and the arrow keys, buttons pressed with
 // Space, Escape for the overlay panes' close pictures, and the names assistive tools read.
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 // Opening a file (the dialog, the object list, the count captions, failed and short files) and selecting
 // an object (kind lists, kind buttons, the reset of the panes), by mouse, keyboard and code.
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "common/qt_text.h"
 #include "klz/fields.h"
 #include "io/little_endian.h"
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QLocale>

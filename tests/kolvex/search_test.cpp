@@ -1,5 +1,5 @@
 // The object search and the toolbar's overlay panes.
-#include "tree_fixture.h"
+#include "support/tree_fixture.h"
 #include "window_driver.h"
 
 #include <QTest>

@@ -31,6 +31,28 @@ TEST(Cp1251, KnownCharacters)
     }
 }
 
+// The code page's upper half, bytes 0x80 to 0xFF in order, written as the characters themselves
+// (0x98, which the code page leaves undefined, stands for itself). The lower half is ASCII.
+constexpr std::u16string_view UpperHalf =
+    u"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"
+    u"ђ‘’“”•–—\u0098™љ›њќћџ"
+    u"\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"
+    u"°±Ііґµ¶·ё№є»јЅѕї"
+    u"АБВГДЕЖЗИЙКЛМНОП"
+    u"РСТУФХЦЧШЩЪЫЬЭЮЯ"
+    u"абвгдежзийклмноп"
+    u"рстуфхцчшщъыьэюя";
+
+TEST(Cp1251, EveryByteDecodesAndEncodesAsTheCodePageSays)
+{
+    ASSERT_EQ(UpperHalf.size(), 128u);
+    for (int b = 0; b < 256; ++b) {
+        const char16_t expected = b < 0x80 ? static_cast<char16_t>(b) : UpperHalf[static_cast<std::size_t>(b - 0x80)];
+        EXPECT_EQ(kv::decodeCp1251(static_cast<std::byte>(b)), expected) << "byte " << b;
+        EXPECT_EQ(kv::encodeCp1251(expected), static_cast<std::byte>(b)) << "byte " << b;
+    }
+}
+
 TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks)
 {
     const auto bytes = kv::encodeCp1251(u"a\u00E9\u4E2D\U0001F600b");

@@ -1,0 +1,1 @@
+// The fuzz and replay programs take all their code from their libraries.
