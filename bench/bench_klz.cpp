@@ -1,11 +1,11 @@
 // Collision tree: selection, load, show and save on the large generated file.
 #include "bench_main.h"
 
+#include "io/binary_file.h"
+#include "io/little_endian.h"
 #include "klz/collect.h"
 #include "klz/fields.h"
 #include "klz/load.h"
-#include "io/binary_file.h"
-#include "io/little_endian.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,9 @@
 
 #include "common/dialogs.h"
 #include "common/qt_text.h"
-#include "klz/collect.h"
 #include "klz/load.h"
+#include "klz/select.h"
 #include "main_window.h"
-#include "io/binary_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,15 +89,12 @@ void CoreSelection(benchmark::State& state)
     std::size_t found = 0;
     for (auto _ : state) {
         object = nextObject(object, doc.ObjectCount);
-        auto file = kv::BinaryFile::open(doc.Path, kv::BinaryFile::Mode::Read);
-        if (!file) {
-            state.SkipWithError("open failed");
+        if (!kv::klz::selectObject(doc, object)) {
+            state.SkipWithError("the selection failed");
             break;
         }
         for (PrimitiveKind kind : AllKinds)
-            if (auto positions = collectPrimitives(doc, *file, kind, object))
-                found += positions->size();
-        (void)file->close();
+            found += positions(doc, kind).size();
     }
     benchmark::DoNotOptimize(found);
 }

@@ -3,8 +3,8 @@
 // the records of every kind). What either may keep is the names and the position lists; any
 // growth beyond that must not follow the file's size. Exits 1 when it does.
 #include "klz/collect.h"
-#include "klz/load.h"
 #include "io/binary_file.h"
+#include "klz/load.h"
 #include "tree_sample.h"
 #include "write_file.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a pane's text box back into a field value, in the pane's way of parsing.
-#include "pane_descriptor.h"
 #include "io/expected.h"
+#include "pane_descriptor.h"
 #include "text/field_text.h"
 
 #include <string_view>

@@ -1,9 +1,9 @@
 #pragma once
 // Finding an object's records: a scan of one section's link fields.
-#include "klz/document.h"
-#include "klz/klz_error.h"
 #include "io/byte_source.h"
 #include "io/expected.h"
+#include "klz/document.h"
+#include "klz/klz_error.h"
 
 #include <cstdint>
 #include <vector>

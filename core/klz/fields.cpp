@@ -1,8 +1,8 @@
 #include "klz/fields.h"
 
-#include "klz/field_tables.h"
 #include "io/binary_file.h"
 #include "io/little_endian.h"
+#include "klz/field_tables.h"
 
 #include <algorithm>
 #include <array>

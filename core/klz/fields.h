@@ -1,9 +1,9 @@
 #pragma once
 // Field tables and the generic field-by-field read and write of one record.
-#include "klz/klz_error.h"
-#include "klz/primitive_kind.h"
 #include "io/byte_source.h"
 #include "io/expected.h"
+#include "klz/klz_error.h"
+#include "klz/primitive_kind.h"
 #include "text/field_text.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Why a collision-tree operation failed, and where.
-#include "klz/primitive_kind.h"
 #include "io/byte_source.h"
+#include "klz/primitive_kind.h"
 
 #include <cstdint>
 #include <filesystem>

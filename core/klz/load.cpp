@@ -1,8 +1,8 @@
 #include "klz/load.h"
 
 #include "io/binary_file.h"
-#include "text/cp1251.h"
 #include "io/little_endian.h"
+#include "text/cp1251.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 // Loading: the file header, the collision header's counts and the object table.
-#include "klz/document.h"
-#include "klz/klz_error.h"
 #include "io/byte_source.h"
 #include "io/expected.h"
+#include "klz/document.h"
+#include "klz/klz_error.h"
 
 #include <filesystem>
 #include <functional>

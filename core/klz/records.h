@@ -1,9 +1,9 @@
 #pragma once
 // The six record kinds as structures, read and written field by field through their tables.
 // A read returns the table's fields only; a write stores exactly those fields and nothing else.
+#include "io/expected.h"
 #include "klz/fields.h"
 #include "klz/klz_error.h"
-#include "io/expected.h"
 
 #include <array>
 #include <cstdint>

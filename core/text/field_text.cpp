@@ -1,7 +1,7 @@
 #include "text/field_text.h"
 
-#include "text/int_text.h"
 #include "io/little_endian.h"
+#include "text/int_text.h"
 
 #include <algorithm>
 #include <array>

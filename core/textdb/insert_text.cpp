@@ -1,9 +1,9 @@
 #include "textdb/insert_text.h"
 
-#include "textdb/text_db.h"
 #include "io/binary_file.h"
-#include "text/cp1251.h"
 #include "io/little_endian.h"
+#include "text/cp1251.h"
+#include "textdb/text_db.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 //
 // The core never writes the database itself: it builds the complete new file in memory and hands
 // it to a commit step supplied by the caller, which replaces the file atomically.
-#include "textdb/textdb_error.h"
 #include "io/expected.h"
+#include "textdb/textdb_error.h"
 
 #include <cstddef>
 #include <filesystem>

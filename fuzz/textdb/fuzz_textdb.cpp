@@ -6,9 +6,9 @@
 // by 8 (before the anchor) or s + 9 (from the anchor on), the new text at the anchor's old offset
 // + 8, and every old text that lies where its move assumes it unchanged.
 #include "textdb/insert_text.h"
-#include "textdb/mission_scan.h"
-#include "text/cp1251.h"
 #include "io/little_endian.h"
+#include "text/cp1251.h"
+#include "textdb/mission_scan.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,13 +5,13 @@
 #include "hostile_tree.h"
 
 #include "io/binary_file.h"
+#include "io/little_endian.h"
 #include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/field_tables.h"
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "klz/records.h"
-#include "io/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "klz/fields.h"
 #include "klz/records.h"
 
-#include "support/fixture.h"
 #include "io/little_endian.h"
+#include "support/fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The six record editor panes, run over one table of kinds: show, edit and save, unedited
 // round trips, zero, refusals and file errors; checked byte by byte against the file.
 #include "common/qt_text.h"
-#include "klz/fields.h"
 #include "io/little_endian.h"
+#include "klz/fields.h"
 #include "support/tree_fixture.h"
 #include "window_driver.h"
 

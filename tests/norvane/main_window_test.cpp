@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "support/scripted_dialogs.h"
 #include "io/little_endian.h"
+#include "support/scripted_dialogs.h"
 #include "textdb_fixture.h"
 
 #include <QAccessible>

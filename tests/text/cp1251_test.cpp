@@ -31,6 +31,8 @@ TEST(Cp1251, KnownCharacters)
     }
 }
 
+namespace {
+
 // The code page's upper half, bytes 0x80 to 0xFF in order, written as the characters themselves
 // (0x98, which the code page leaves undefined, stands for itself). The lower half is ASCII.
 constexpr std::u16string_view UpperHalf =
@@ -42,6 +44,8 @@ constexpr std::u16string_view UpperHalf =
     u"РСТУФХЦЧШЩЪЫЬЭЮЯ"
     u"абвгдежзийклмноп"
     u"рстуфхцчшщъыьэюя";
+
+} // namespace
 
 TEST(Cp1251, EveryByteDecodesAndEncodesAsTheCodePageSays)
 {

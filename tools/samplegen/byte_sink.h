@@ -1,7 +1,7 @@
 #pragma once
 // An append-only little-endian byte buffer with back-patching of 32-bit values.
-#include "text/cp1251.h"
 #include "io/little_endian.h"
+#include "text/cp1251.h"
 
 #include <cstddef>
 #include <cstdint>
