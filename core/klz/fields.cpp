@@ -178,7 +178,8 @@ Expected<void, KlzError> writeFields(const std::filesystem::path& path, std::int
         return unexpected(readOnly(path, std::make_error_code(std::errc::permission_denied)));
     auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
     if (!file) {
-        if (deniedWrite(file.error().system) && std::filesystem::exists(path))
+        std::error_code ec;
+        if (deniedWrite(file.error().system) && std::filesystem::exists(path, ec))
             return unexpected(readOnly(path, file.error().system));
         return unexpected(klzErrorFrom(file.error()));
     }

@@ -207,11 +207,10 @@ static_assert(matchesTable<SphereRecord>());
 static_assert(matchesTable<PlaneRecord>());
 static_assert(matchesTable<CylinderRecord>());
 
-// From a path or from an opened source.
-template <class R, class Where>
-Expected<R, KlzError> readRecord(Where& where, std::int64_t recordPosition)
+template <class R>
+Expected<R, KlzError> readRecord(const std::filesystem::path& path, std::int64_t recordPosition)
 {
-    auto values = readFields(where, recordPosition, fieldTableOf(Binding<R>::kind));
+    auto values = readFields(path, recordPosition, fieldTableOf(Binding<R>::kind));
     if (!values)
         return unexpected(values.error());
     R record{};

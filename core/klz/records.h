@@ -104,5 +104,4 @@ Expected<CylinderRecord, KlzError> readCylinderRecord(const std::filesystem::pat
 Expected<void, KlzError> writeCylinderRecord(const std::filesystem::path& path, std::int64_t recordPosition,
                                              const CylinderRecord& record);
 
-
 } // namespace kv::klz

@@ -1,3 +1,4 @@
+#include "io/binary_file.h"
 #include "io/memory_bytes.h"
 #include "klz/fields.h"
 #include "klz/records.h"
@@ -231,6 +232,27 @@ TEST(FieldTables, ReadOnlyFileIsReadButNotWritten)
     EXPECT_EQ(wrote.error().kind, KlzErrorKind::ReadOnlyFile);
     EXPECT_EQ(wrote.error().path, f.path);
     EXPECT_EQ(f.now(), saved);
+}
+
+} // namespace
+
+namespace {
+
+// Several records read through one opened file, in any order, give what each read alone gives.
+TEST(FieldTables, SeveralRecordsShareOneOpenedFile)
+{
+    const auto table = fieldTable(PrimitiveKind::Cylinder);
+    RecordFile f(PrimitiveKind::Cylinder);
+    auto file = kv::BinaryFile::open(f.path, kv::BinaryFile::Mode::Read);
+    ASSERT_TRUE(file);
+    const std::int64_t before = f.position - recordSize(PrimitiveKind::Cylinder);
+    for (std::int64_t position : {f.position, before, f.position, before}) {
+        auto shared = readFields(*file, position, table);
+        auto alone = readFields(f.source, position, table);
+        ASSERT_TRUE(shared && alone);
+        EXPECT_EQ(*shared, *alone);
+    }
+    EXPECT_TRUE(file->close());
 }
 
 } // namespace
