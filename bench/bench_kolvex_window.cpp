@@ -33,6 +33,7 @@ public:
     {
         return kvapp::toQString(largeTree().u16string());
     }
+    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
     void message(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { ++messages; }
     void beep() override {}
     int messages = 0;

@@ -61,6 +61,21 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)
+{
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.filterDescription + " (*." + request.suffix + ")");
+    dialog.setDefaultSuffix(request.suffix);
+    dialog.selectFile(request.suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)
 {
     QMessageBox box(parent);

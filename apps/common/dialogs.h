@@ -17,6 +17,13 @@ struct OpenFileRequest {
     QString filterPattern;      // e.g. "*.klz", matched case-insensitively
 };
 
+struct SaveFileRequest {
+    QString title;
+    QString filterDescription;  // e.g. "PNG"
+    QString suffix;             // e.g. "png": the pattern is "*." suffix, and a name without it gets it
+    QString suggestedName;      // file name offered first
+};
+
 enum class MessageIcon { None, Information, Exclamation, Critical };
 
 class Dialogs {
@@ -24,6 +31,8 @@ public:
     virtual ~Dialogs() = default;
     // The chosen existing file, or nullopt when the user cancels.
     virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    // The path to write, chosen by the user (asked before replacing a file), or nullopt on cancel.
+    virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
     // A modal box with one OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     virtual void beep() = 0;
@@ -42,6 +51,7 @@ void configureMessageBox(QMessageBox& box, const QString& title, const QString& 
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
     void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     void beep() override;
 };

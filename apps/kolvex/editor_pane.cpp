@@ -63,7 +63,7 @@ EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QW
     list_->setUniformItemSizes(true);
     kvapp::setBackground(list_, ListColour);
     list_->setAccessibleName(listAccessibleName(title->text()));
-    new kvapp::ListClick(list_, [this](int row) { ShowSelectedRecord(row); });
+    listClick_ = new kvapp::ListClick(list_, [this](int row) { ShowSelectedRecord(row); });
 
     buildRows();
 
@@ -152,6 +152,7 @@ void EditorPane::ShowSelectedRecord(int row)
         boxes_[i]->setText(text);
         shown_[i] = ShownField{value, text};
     }
+    emit recordShown(row);
 }
 
 void EditorPane::SaveSelectedRecord()
@@ -182,8 +183,12 @@ void EditorPane::SaveSelectedRecord()
     if (!written) {
         const Report report = fileErrorReport(FileAction::Save, written.error());
         context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        return;
     }
+    emit recordSaved(selectedIndex());
 }
+
+void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }
 
 void EditorPane::ZeroEditorFields()
 {

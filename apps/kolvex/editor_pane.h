@@ -18,7 +18,8 @@ class QListWidget;
 
 namespace kvapp {
 class Dialogs;
-}
+class ListClick;
+} // namespace kvapp
 
 namespace kolvex {
 
@@ -34,6 +35,7 @@ public:
     EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent);
 
     QListWidget* list() const noexcept { return list_; }
+    kv::klz::PrimitiveKind kind() const noexcept { return descriptor_.kind; }
 
     // Lists one item "Клиппинг № k" per entry of the kind's position list.
     void fillList(std::size_t count);
@@ -45,6 +47,14 @@ public:
     void ShowSelectedRecord(int row);
     void SaveSelectedRecord();
     void ZeroEditorFields();
+
+    // Selects the list's row from code: the list's click event runs as for a user's click.
+    void selectRecord(int row);
+
+signals:
+    // A record was read into the boxes, or its boxes were written into the file.
+    void recordShown(int row);
+    void recordSaved(int row);
 
 private:
     // What a show wrote into a box: the stored value and its text. A box still holding exactly
@@ -62,6 +72,7 @@ private:
     std::span<const kv::klz::FieldSpec> table_;
     PaneContext context_;
     QListWidget* list_ = nullptr;
+    kvapp::ListClick* listClick_ = nullptr;
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> boxes_;
     std::vector<std::optional<ShownField>> shown_;

@@ -13,8 +13,10 @@
 #include "klz/select.h"
 #include "messages.h"
 #include "picture_label.h"
+#include "plan_window.h"
 #include "text/int_text.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -138,6 +140,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPathLine();
     buildOverlays();
     buildPanes();
+    buildPlan();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
     // The keyboard's way to the close pictures.
@@ -263,6 +266,33 @@ void MainWindow::buildPanes()
     }
 }
 
+// The plan window opens from a context menu of the object list and the kind lists, from its
+// shortcut and by a double-click on an object; a click does what it did before.
+void MainWindow::buildPlan()
+{
+    plan_ = new PlanWindow(Document, dialogs_, this);
+    auto* open = new QAction(QStringLiteral("План объекта"), this);
+    open->setObjectName(QStringLiteral("PlanAction"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    open->setShortcutContext(Qt::WindowShortcut);
+    addAction(open);
+    connect(open, &QAction::triggered, this, &MainWindow::OpenPlan);
+
+    List1->addAction(open);
+    List1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(List1, &QListWidget::itemDoubleClicked, this, &MainWindow::OpenPlan);
+    for (EditorPane* editor : panes_) {
+        editor->list()->addAction(open);
+        editor->list()->setContextMenuPolicy(Qt::ActionsContextMenu);
+        const PrimitiveKind kind = editor->kind();
+        connect(editor, &EditorPane::recordShown, plan_,
+                [this, kind](int row) { plan_->setHighlight(PlanRecordRef{kind, row}); });
+        connect(editor, &EditorPane::recordSaved, plan_,
+                [this, kind](int row) { plan_->recordSaved(PlanRecordRef{kind, row}); });
+    }
+    connect(plan_, &PlanWindow::recordClicked, this, &MainWindow::SelectPlanRecord);
+}
+
 void MainWindow::Form_Load()
 {
     for (const KindButtonSpec& entry : KindButtons)
@@ -290,6 +320,7 @@ void MainWindow::Command1_Click()
 // shorter than its sections is told as well.
 void MainWindow::LoadDocument(const QString& path)
 {
+    plan_->objectChanged(std::nullopt, {});
     List1->clear();
     for (PrimitiveKind kind : ListClearOrder)
         pane(kind)->clearList();
@@ -342,6 +373,7 @@ void MainWindow::List1_Click(int row)
         const Report report = fileErrorReport(FileAction::Select, selected.error());
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
     }
+    plan_->objectChanged(row, Label1->text() + QStringLiteral(": ") + List1->item(row)->text());
 }
 
 void MainWindow::ClearEditorFields()
@@ -437,5 +469,17 @@ void MainWindow::Command3_Click()
 }
 
 void MainWindow::Text1_Change() { SearchIndex = 0; }
+
+void MainWindow::OpenPlan() { plan_->open(); }
+
+// As the user would: the kind button, then the record's item in its list.
+void MainWindow::SelectPlanRecord(const PlanRecordRef& record)
+{
+    QPushButton* b = kindButton(record.kind);
+    if (!b->isEnabled())
+        return;
+    b->click();
+    pane(record.kind)->selectRecord(record.item);
+}
 
 } // namespace kolvex

@@ -25,6 +25,8 @@ class ListClick;
 namespace kolvex {
 
 class EditorPane;
+class PlanWindow;
+struct PlanRecordRef;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -41,6 +43,7 @@ private:
     void buildPathLine();
     void buildOverlays();
     void buildPanes();
+    void buildPlan();
 
     void Form_Load();
     void Command1_Click();
@@ -59,6 +62,8 @@ private:
     void CloseOpenOverlay();
     void Command3_Click();
     void Text1_Change();
+    void OpenPlan();
+    void SelectPlanRecord(const PlanRecordRef& record);
 
     EditorPane* pane(kv::klz::PrimitiveKind kind) const { return panes_[kv::klz::kindIndex(kind)]; }
     QPushButton* kindButton(kv::klz::PrimitiveKind kind) const { return kindButtons_[kv::klz::kindIndex(kind)]; }
@@ -80,6 +85,7 @@ private:
     std::array<QLabel*, 7> countCaptions_{}; // Label3, Label01 … Label06
     std::array<EditorPane*, 6> panes_{};       // by kind
     std::array<QPushButton*, 6> kindButtons_{}; // by kind
+    PlanWindow* plan_ = nullptr;
 };
 
 } // namespace kolvex

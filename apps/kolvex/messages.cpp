@@ -15,6 +15,7 @@ QString actionText(FileAction action)
     case FileAction::Select: return QStringLiteral("Не удалось найти примитивы объекта в файле");
     case FileAction::Show: return QStringLiteral("Не удалось прочитать запись из файла");
     case FileAction::Save: return QStringLiteral("Не удалось записать запись в файл");
+    case FileAction::Plan: return QStringLiteral("Не удалось прочитать записи объекта для плана из файла");
     }
     return {};
 }

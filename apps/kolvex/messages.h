@@ -11,7 +11,7 @@
 
 namespace kolvex {
 
-enum class FileAction { Select, Show, Save };
+enum class FileAction { Select, Show, Save, Plan };
 
 struct Report {
     QString title;

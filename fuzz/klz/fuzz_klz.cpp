@@ -1,11 +1,13 @@
-// Loads arbitrary bytes as a collision tree, in memory, selects the listed objects, and reads
-// and writes the records found. Checks: the selection agrees with a record-by-record scan of
-// every kind, writing back what was read leaves the bytes as they were, and a write changes
-// only the table's bytes and reads back as written.
+// Loads arbitrary bytes as a collision tree, in memory, selects the listed objects, reads and
+// writes the records found and reads each object's plan. Checks: the selection agrees with a
+// record-by-record scan of every kind, writing back what was read leaves the bytes as they were,
+// a write changes only the table's bytes and reads back as written, and the plan gives each
+// record the shape of the values that its show reads.
 #include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/fields.h"
 #include "klz/load.h"
+#include "klz/object_plan.h"
 #include "klz/select.h"
 
 #include <algorithm>
@@ -86,6 +88,26 @@ void exerciseRecord(const Bytes& input, kv::MemoryBytes& work, PrimitiveKind kin
     check(recordUnchanged());
 }
 
+// The plan's one-pass read holds every drawable record, with the shape of the values its show reads.
+void checkPlan(const KlzDocument& document, kv::ByteSource& source)
+{
+    auto plan = readObjectPlan(document, source);
+    check(static_cast<bool>(plan));
+    std::size_t drawable = 0;
+    for (PrimitiveKind kind : PlanDrawOrder)
+        drawable += positions(document, kind).size();
+    check(plan->entries.size() == drawable);
+    for (PrimitiveKind kind : PlanDrawOrder) {
+        const auto& list = positions(document, kind);
+        for (std::size_t k = 0; k < std::min(list.size(), MaxRecordsPerKind); ++k) {
+            auto values = readFields(source, list[k], fieldTable(kind));
+            check(static_cast<bool>(values));
+            const PlanEntry* entry = plan->find(kind, static_cast<std::int32_t>(k));
+            check(entry && entry->inFile && entry->shape.status == planShape(kind, *values).status);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -114,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(found == naiveScan(document, source, kind, i, length));
             for (std::size_t k = 0; k < std::min(found.size(), MaxRecordsPerKind); ++k)
                 exerciseRecord(input, work, kind, found[k]);
+            positions(document, kind) = found;
         }
+        checkPlan(document, source);
     }
     check(source.bytes() == input);
     check(work.bytes() == input);

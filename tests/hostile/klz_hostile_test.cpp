@@ -11,6 +11,7 @@
 #include "klz/field_tables.h"
 #include "klz/fields.h"
 #include "klz/load.h"
+#include "klz/object_plan.h"
 #include "klz/records.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,39 @@ TEST_F(HostileTree, RecordsOfATreeCutAfterItsLoad)
                 SCOPED_TRACE(std::string(kindName(kind)) + " record " + std::to_string(j));
                 recordOperations(bytes, kind, kvtest::treeRecordOffset(kind, j) + 1);
             }
+    }
+}
+
+TEST_F(HostileTree, PlanOfATreeCutAfterItsLoadOrOfPositionsOutsideIt)
+{
+    // Every record of every kind as one object's, then positions before, at and past the end:
+    // a record not wholly inside the file is not drawn, and nothing else fails.
+    const auto length = static_cast<std::int64_t>(intact.size());
+    const std::int32_t outside[] = {0, -5, Int32Min, static_cast<std::int32_t>(length - 1),
+                                    static_cast<std::int32_t>(length), Int32Max};
+    KlzDocument plan = document;
+    for (PrimitiveKind kind : AllKinds) {
+        auto& list = kv::klz::positions(plan, kind);
+        list.clear();
+        for (std::int64_t j = 0; j < TreeRecordsPerKind; ++j)
+            list.push_back(static_cast<std::int32_t>(kvtest::treeRecordOffset(kind, j) + 1));
+        list.insert(list.end(), std::begin(outside), std::end(outside));
+    }
+    for (const Cut& cut : treeCuts()) {
+        SCOPED_TRACE(cut.name);
+        const Bytes bytes = cutTo(intact, cut.length);
+        kv::MemoryBytes source(bytes);
+        auto read = kv::klz::readObjectPlan(plan, source);
+        ASSERT_TRUE(read);
+        for (const kv::klz::PlanEntry& entry : read->entries) {
+            const std::int64_t position = kv::klz::positions(plan, entry.kind)[static_cast<std::size_t>(entry.item)];
+            EXPECT_EQ(entry.inFile, position >= 1 && recordInside(position - 1, entry.kind, cut.length))
+                << kindName(entry.kind) << " " << entry.item;
+            if (!entry.inFile) {
+                EXPECT_EQ(entry.shape.status, kv::klz::PlanStatus::NotDrawn);
+            }
+        }
+        EXPECT_EQ(source.bytes(), bytes);
     }
 }
 

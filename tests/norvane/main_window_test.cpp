@@ -50,6 +50,10 @@ public:
             atOpen();
         return answers_.openFile(parent, request);
     }
+    std::optional<QString> saveFile(QWidget* parent, const kvapp::SaveFileRequest& request) override
+    {
+        return answers_.saveFile(parent, request);
+    }
     void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
     {
         answers_.message(parent, title, text, icon);

@@ -87,6 +87,7 @@ bool editorShown()
 class WatchedDialogs final : public kvapp::Dialogs {
 public:
     std::optional<QString> openFile(QWidget*, const kvapp::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
     void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
     {
         windowShownAtMessage.push_back(editorShown());

@@ -1,5 +1,5 @@
 #pragma once
-// A Dialogs seam for window tests: answers open-file dialogs from a queue and records every
+// A Dialogs seam for window tests: answers open-file and save-file dialogs from queues and records every
 // request, message box and beep.
 #include "common/dialogs.h"
 
@@ -31,6 +31,18 @@ public:
         openAnswers.pop_front();
         return answer;
     }
+    // Queue the answer of the next save-file dialog: a path, or nullopt for cancel.
+    void answerSave(std::optional<QString> answer) { saveAnswers.push_back(std::move(answer)); }
+
+    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest& request) override
+    {
+        saveRequests.push_back(request);
+        if (saveAnswers.empty())
+            return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
     void message(QWidget*, const QString& title, const QString& text, kvapp::MessageIcon icon) override
     {
         messages.push_back({title, text, icon});
@@ -39,6 +51,8 @@ public:
 
     std::deque<std::optional<QString>> openAnswers;
     std::vector<kvapp::OpenFileRequest> openRequests;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::vector<kvapp::SaveFileRequest> saveRequests;
     std::vector<RecordedMessage> messages;
     int beeps = 0;
 };

@@ -117,6 +117,9 @@ void writeIntermediateTable(ByteSink& out, const TreeShape& shape, Random& rng)
     }
 }
 
+// Object 1 owns a record of every kind, so that one object shows them all together.
+constexpr std::int32_t kShowcaseObject = 1;
+
 // The owning object of each record of one section, in file order: objects whose index leaves
 // 5 modulo 6 own no primitives.
 std::vector<std::int32_t> sectionLinks(std::int32_t count, std::int32_t objectCount, Random& rng)
@@ -127,6 +130,8 @@ std::vector<std::int32_t> sectionLinks(std::int32_t count, std::int32_t objectCo
             link = static_cast<std::int32_t>(rng.between(0, objectCount - 1));
         while (link % 6 == 5);
     }
+    if (count > 0 && objectCount > kShowcaseObject)
+        links.front() = kShowcaseObject;
     std::sort(links.begin(), links.end());
     return links;
 }

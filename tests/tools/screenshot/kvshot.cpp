@@ -1,4 +1,4 @@
-// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files, drives it
+// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window (kolvex-plan: kolvex's plan window) on the sample files, drives it
 // through its controls (found by objectName; open dialogs answered through the dialog seam) and
 // saves the window's image. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
@@ -29,6 +29,7 @@ struct Step {
         Trigger,      // trigger the action `control`
         SelectRow,    // select row `row` of the list `control`
         SelectOwner,  // select the first row from `row` on of the list `control` that enables `button`
+        SelectRichest, // select the row of the list `control` that enables the most kind buttons
     } kind;
     const char* control;
     int row = 0;
@@ -39,6 +40,7 @@ struct Tool {
     const char* name;
     const char* sampleFile;  // answer of the open dialog, nullptr when the tool asks for none
     std::vector<Step> steps;
+    const char* shown = nullptr; // objectName of the window to save, nullptr for the tool's own
 };
 
 // Rotated boxes have the most fields of the six kinds, so their pane shows the most. Opening a
@@ -47,6 +49,11 @@ const Tool kTools[] = {
     {"kolvex", "tree.klz",
      {{Step::Click, "Command1"}, {Step::SelectOwner, "List1", 3, "Command5"}, {Step::Click, "Command5"},
       {Step::SelectRow, "List4", 0}}},
+    // The plan of the object with the most kinds, opened through its action, its box shown.
+    {"kolvex-plan", "tree.klz",
+     {{Step::Click, "Command1"}, {Step::SelectRichest, "List1"}, {Step::Trigger, "PlanAction"},
+      {Step::Click, "Command6"}, {Step::SelectRow, "List3", 0}},
+     "PlanWindow"},
     {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
     {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
 };
@@ -55,7 +62,7 @@ const Tool kTools[] = {
 // cannot start. rovint reads the car index of the directory it is given, which is sampleDir.
 std::unique_ptr<QWidget> makeWindow(const QString& tool, const QString& sampleDir, kvapp::Dialogs& dialogs)
 {
-    if (tool == "kolvex")
+    if (tool.startsWith("kolvex"))
         return std::make_unique<kolvex::MainWindow>(dialogs);
     if (tool == "rovint")
         return rovint::startRovint(sampleDir, dialogs);
@@ -71,6 +78,32 @@ bool selectOwner(QListWidget& list, const QAbstractButton& button, int from)
             return true;
     }
     return false;
+}
+
+// The kind buttons (Command4 to Command9) that the selection enabled.
+int enabledKinds(const QWidget& window)
+{
+    int enabled = 0;
+    for (int n = 4; n <= 9; ++n)
+        if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("Command%1").arg(n)))
+            enabled += button->isEnabled() ? 1 : 0;
+    return enabled;
+}
+
+bool selectRichest(QWidget& window, QListWidget& list)
+{
+    int best = -1, most = 0;
+    for (int row = 0; row < list.count(); ++row) {
+        list.setCurrentRow(row);
+        QApplication::processEvents();
+        if (const int kinds = enabledKinds(window); kinds > most) {
+            most = kinds;
+            best = row;
+        }
+    }
+    if (best >= 0)
+        list.setCurrentRow(best);
+    return best >= 0;
 }
 
 bool run(QWidget& window, const Step& step)
@@ -99,6 +132,10 @@ bool run(QWidget& window, const Step& step)
         auto* button = window.findChild<QAbstractButton*>(step.button);
         return list && button && selectOwner(*list, *button, step.row);
     }
+    case Step::SelectRichest: {
+        auto* list = window.findChild<QListWidget*>(step.control);
+        return list && selectRichest(window, *list);
+    }
     }
     return false;
 }
@@ -118,7 +155,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: kvshot kolvex|rovint|norvane SAMPLE_DIR OUTPUT.png\n", stderr);
+        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane SAMPLE_DIR OUTPUT.png\n", stderr);
         return 2;
     }
     const QString toolName = QString::fromLocal8Bit(argv[1]);
@@ -154,7 +191,12 @@ int main(int argc, char** argv)
     }
     complete = reportMessages(*tool, dialogs) && complete;
 
-    if (!window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+    QWidget* shown = tool->shown ? window->findChild<QWidget*>(tool->shown) : window.get();
+    if (!shown || !shown->isVisible()) {
+        std::fprintf(stderr, "kvshot: %s: no window %s to save\n", tool->name, tool->shown);
+        return 1;
+    }
+    if (!shown->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "kvshot: cannot write %s\n", argv[3]);
         return 1;
     }

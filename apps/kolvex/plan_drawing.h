@@ -1,0 +1,59 @@
+#pragma once
+// The plan as a list of pixel figures grouped in layers of one pen each: grid, axes, the shapes
+// of each kind, the highlighted record, titles, legend and scale bar. The screen, the PNG and the
+// SVG are all drawn from it, so they show the same picture.
+#include "klz/object_plan.h"
+#include "plan_layout.h"
+
+#include <QColor>
+#include <QLineF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kolvex {
+
+struct PlanText {
+    QPointF at;
+    QString text;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignBottom; // of the text against `at`
+};
+
+struct PlanLayer {
+    QColor colour;
+    double width = 1;
+    bool dashed = false;
+    bool filled = false; // rectangles filled with the colour (legend swatches, backgrounds)
+    QRectF clip;         // empty: the whole canvas
+    std::vector<QRectF> rects;
+    std::vector<QRectF> ellipses;
+    std::vector<QLineF> lines;
+    std::vector<QPolygonF> polylines;
+    std::vector<QPointF> points;
+    std::vector<PlanText> texts;
+};
+
+struct PlanRecordRef {
+    kv::klz::PrimitiveKind kind;
+    std::int32_t item;
+    friend bool operator==(const PlanRecordRef&, const PlanRecordRef&) = default;
+};
+
+// The colour of a kind's shapes, and of the highlighted record.
+QColor planKindColour(kv::klz::PrimitiveKind kind);
+QColor planHighlightColour();
+QColor planBackgroundColour();
+// The kind's name as its kind button reads it ("Куб").
+QString planKindName(kv::klz::PrimitiveKind kind);
+
+// The picture of the plan (null: no object) at the layout's scale and position.
+std::vector<PlanLayer> drawPlan(const kv::klz::ObjectPlan* plan, const PlanLayout& layout,
+                                std::optional<PlanRecordRef> highlight, char16_t decimalSeparator);
+
+// The record whose shape lies under the pixel: the smallest one there, marks first.
+std::optional<PlanRecordRef> planShapeAt(const kv::klz::ObjectPlan& plan, const PlanLayout& layout, QPointF pixel);
+
+} // namespace kolvex

@@ -1,0 +1,20 @@
+#pragma once
+// The plan's layers drawn into an image (screen and PNG) or written as SVG text.
+#include "plan_drawing.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QImage>
+#include <QSizeF>
+
+#include <vector>
+
+namespace kolvex {
+
+// The picture at size logical pixels, ratio device pixels to each.
+QImage renderPlan(const std::vector<PlanLayer>& layers, QSizeF size, double ratio, const QFont& font);
+
+// A standalone SVG document of the same figures, pixel for pixel.
+QByteArray planSvg(const std::vector<PlanLayer>& layers, QSizeF size);
+
+} // namespace kolvex
