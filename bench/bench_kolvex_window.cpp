@@ -35,6 +35,7 @@ public:
     }
     std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
     void message(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { ++messages; }
+    bool confirm(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { return ++messages, false; }
     void beep() override {}
     int messages = 0;
 };

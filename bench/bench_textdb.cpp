@@ -1,7 +1,8 @@
-// Text database: the mission scan, and a text insertion on the 10 MB database against a plain
-// copy of that file.
+// Text database: the mission scan, and a text insertion and a text change on the 10 MB database
+// against a plain copy of that file.
 #include "bench_main.h"
 
+#include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 
@@ -26,6 +27,15 @@ bool writeWhole(const std::filesystem::path& path, std::span<const std::byte> by
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+// The commit step of the rewrites: the new database goes to another file, so that every iteration
+// starts from the same database.
+kv::Expected<void, kv::textdb::CommitError> writeOut(const std::filesystem::path&, std::span<const std::byte> bytes)
+{
+    if (!writeWhole(outputPath(), bytes))
+        return kv::unexpected(kv::textdb::CommitError{u"write failed"});
+    return {};
 }
 
 void MissionScan(benchmark::State& state)
@@ -64,20 +74,29 @@ void MissionScanBytes(benchmark::State& state)
     benchmark::DoNotOptimize(texts);
 }
 
-// The insertion reads the database, builds the new file and hands it to a commit step that
-// writes it out (here to another file, so that every iteration starts from the same database).
+// The insertion reads the database, builds the new file and hands it to the commit step.
 void Insert(benchmark::State& state)
 {
-    const kv::textdb::CommitStep commit = [](const std::filesystem::path&, std::span<const std::byte> bytes)
-        -> kv::Expected<void, kv::textdb::CommitError> {
-        if (!writeWhole(outputPath(), bytes))
-            return kv::unexpected(kv::textdb::CommitError{u"write failed"});
-        return {};
-    };
     for (auto _ : state) {
-        auto result = kv::textdb::insertMissionText(largeDb(), u"A new mission text for the benchmark", commit);
+        auto result = kv::textdb::insertMissionText(largeDb(), u"A new mission text for the benchmark", writeOut);
         if (!result || *result != kv::textdb::InsertOutcome::Inserted)
             state.SkipWithError("insertion failed");
+    }
+}
+
+// The first mission's text made longer, so that nearly the whole text area moves.
+void Change(benchmark::State& state)
+{
+    const auto scan = kv::textdb::scanMissions(largeDb());
+    if (!scan.ok() || scan.entries.empty()) {
+        state.SkipWithError("no mission to change");
+        return;
+    }
+    const kv::textdb::EntryRef first{scan.entries.front(), scan.missions.front().id};
+    for (auto _ : state) {
+        auto result = kv::textdb::changeMissionText(largeDb(), first, u"A changed mission text for the benchmark, longer", writeOut);
+        if (!result || *result != kv::textdb::ChangeOutcome::Changed)
+            state.SkipWithError("change failed");
     }
 }
 
@@ -98,12 +117,14 @@ void PlainCopy(benchmark::State& state)
 BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(MissionScanBytes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(Insert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Change)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
     kvbench::addRatio({"mission scan vs reading exactly its bytes", "MissionScan", "MissionScanBytes", "report", 0});
     kvbench::addRatio({"text insertion (10 MB) vs a plain copy of the file", "Insert", "PlainCopy", "<= 2x", 2.0});
+    kvbench::addRatio({"text change (10 MB) vs a plain copy of the file", "Change", "PlainCopy", "<= 2x", 2.0});
     return true;
 }();
 } // namespace

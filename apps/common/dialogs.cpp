@@ -22,6 +22,17 @@ void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request)
 
 namespace {
 
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
 // The title bar's font is the desktop's, larger and bolder than the box's own on most desktops,
 // and the bar also holds the window icon and the close button.
 int titleBarWidth(const QMessageBox& box, const QString& title)
@@ -39,12 +50,7 @@ void configureMessageBox(QMessageBox& box, const QString& title, const QString& 
 {
     box.setWindowTitle(title);
     box.setText(text);
-    switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    }
+    box.setIcon(boxIcon(icon));
     box.setStandardButtons(QMessageBox::Ok);
     // The box sizes itself to its text and buttons; a spacer across its grid keeps the title whole.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
@@ -81,6 +87,14 @@ void QtDialogs::message(QWidget* parent, const QString& title, const QString& te
     QMessageBox box(parent);
     configureMessageBox(box, title, text, icon);
     box.exec();
+}
+
+bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
 }
 
 void QtDialogs::beep()

@@ -1,5 +1,5 @@
 #pragma once
-// The seam for everything modal: the open-file dialog, message boxes and the beep.
+// The seam for everything modal: the open-file dialog, message boxes, OK/Cancel questions and the beep.
 // Windows call these; tests install a scripted implementation that answers without a screen.
 #include <QString>
 
@@ -35,6 +35,8 @@ public:
     virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
     // A modal box with one OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    // A modal box with OK and Cancel (OK the default, Escape cancels); true when the user chose OK.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     virtual void beep() = 0;
 };
 
@@ -53,6 +55,7 @@ public:
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
     void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     void beep() override;
 };
 

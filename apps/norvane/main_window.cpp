@@ -10,10 +10,12 @@
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "messages.h"
+#include "text_change.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 #include "window_look.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
 #include <filesystem>
 
 // The resources of a static library are registered explicitly.
@@ -89,6 +92,8 @@ MainWindow::~MainWindow()
     // The click wiring filters the list's viewport events; it goes before the list is torn down,
     // so that no event of the dying viewport reaches it.
     delete List1Click;
+    // An open dialog that goes with the window moves the focus while the controls are torn down.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void MainWindow::buildMenus()
@@ -122,6 +127,16 @@ void MainWindow::buildControls(QWidget* client)
     kvapp::setTextColour(List1, QColor(0, 0, 128));
     List1->setAccessibleName(QStringLiteral("Missions"));
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { List1_DblClick(List1->row(item)); });
+    // The context menu of the list: a right click selects the mission under it first.
+    EditText = new QAction(QStringLiteral("Edit text\u2026"), List1);
+    EditText->setObjectName(QStringLiteral("EditText"));
+    EditText->setEnabled(false);
+    List1->addAction(EditText);
+    List1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(EditText, &QAction::triggered, this, &MainWindow::EditText_Click);
+    connect(List1, &QListWidget::itemSelectionChanged, this,
+            [this] { EditText->setEnabled(!List1->selectedItems().isEmpty()); });
 
     Text1 = kvapp::placePixels(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
@@ -200,6 +215,31 @@ void MainWindow::List1_Click(int row)
     Text3->setText(kvapp::toQString(kv::textdb::missionImageName(id)));
 }
 
+void MainWindow::List1_DblClick(int row)
+{
+    EditMissionText(row);
+}
+
+void MainWindow::EditText_Click()
+{
+    if (!List1->selectedItems().isEmpty())
+        EditMissionText(List1->currentRow());
+}
+
+void MainWindow::EditMissionText(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= MissionEntries.size())
+        return;
+    const kv::textdb::EntryRef ref{MissionEntries[static_cast<std::size_t>(row)], MissionIds[static_cast<std::size_t>(row)]};
+    editMissionText(this, dialogs_, DatabasePath, ref, [this, ref] {
+        if (!LoadMissionList())
+            return;
+        const auto edited = std::find(MissionEntries.begin(), MissionEntries.end(), ref.entry);
+        if (edited != MissionEntries.end())
+            List1Click->selectRow(static_cast<int>(edited - MissionEntries.begin()));
+    });
+}
+
 void MainWindow::OpenTextDb()
 {
     Frame1->hide();
@@ -213,7 +253,7 @@ void MainWindow::OpenTextDb()
     LoadMissionList();
 }
 
-void MainWindow::LoadMissionList()
+bool MainWindow::LoadMissionList()
 {
     List1->clear();
     MissionIds.clear();
@@ -222,14 +262,16 @@ void MainWindow::LoadMissionList()
         List1->addItem(kvapp::toQString(mission.listText));
         MissionIds.push_back(mission.id);
     }
+    MissionEntries = scan.entries;
     if (!scan.ok()) {
         List1->setCurrentRow(-1);
         dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
-        return;
+        return false;
     }
     if (List1->count() > 0)
         List1Click->selectRow(List1->count() - 1);
+    return true;
 }
 
 void MainWindow::Command1_Click()

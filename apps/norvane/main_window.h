@@ -1,7 +1,8 @@
 #pragma once
 // The mission text tool window, Form1: the mission list of a text database, the box and button
 // that insert a new text, the selected mission's image name and ID, the database path and the
-// about pane.
+// about pane. A double-click on a mission, or the list's context menu item "Edit text…", opens the
+// dialog that changes the mission's text.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class QAction;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,18 +37,24 @@ private:
     void tb_Click();
     void ooo_Click();
     void List1_Click(int row);
+    void List1_DblClick(int row);
+    void EditText_Click();
     void Command1_Click();
     void Command2_Click();
 
     void OpenTextDb();
-    void LoadMissionList();
+    // Returns false after a failed load ("ERROR!").
+    bool LoadMissionList();
+    void EditMissionText(int row);
     void setInsertionEnabled(bool enabled);
 
     kvapp::Dialogs& dialogs_;
     QString DatabasePath;
     std::vector<std::int32_t> MissionIds;
+    std::vector<std::uint32_t> MissionEntries;  // the index entry number of each listed mission
 
     QListWidget* List1 = nullptr;
+    QAction* EditText = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLineEdit* Text2 = nullptr;

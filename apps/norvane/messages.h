@@ -1,11 +1,14 @@
 #pragma once
-// The window's own messages: why a text was not inserted.
+// The window's own messages: why a text was not inserted, and why a mission's text was not changed.
 #include "textdb/textdb_error.h"
 
 #include <QString>
 
+#include <cstdint>
+
 namespace norvane {
 
 QString insertFailureText(const kv::textdb::TextDbError& error);
+QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError& error);
 
 } // namespace norvane

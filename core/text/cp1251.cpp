@@ -35,6 +35,12 @@ constexpr auto Reverse = makeReverse();
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// 2 for a surrogate pair at i, otherwise 1.
+std::size_t characterLength(std::u16string_view text, std::size_t i)
+{
+    return isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]) ? 2 : 1;
+}
+
 } // namespace
 
 char16_t decodeCp1251(std::byte b) noexcept
@@ -71,15 +77,26 @@ std::vector<std::byte> encodeCp1251(std::u16string_view text)
 {
     std::vector<std::byte> bytes;
     bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            bytes.push_back(std::byte{'?'});
-            ++i;
-        } else {
-            bytes.push_back(encodeCp1251(text[i]));
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = characterLength(text, i);
+        bytes.push_back(length == 2 ? std::byte{'?'} : encodeCp1251(text[i]));
+        i += length;
     }
     return bytes;
+}
+
+std::vector<std::u16string> charactersOutsideCp1251(std::u16string_view text)
+{
+    std::vector<std::u16string> lacking;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = characterLength(text, i);
+        const std::u16string_view character = text.substr(i, length);
+        const bool lacks = length == 2 || (character[0] != u'?' && encodeCp1251(character[0]) == std::byte{'?'});
+        if (lacks && std::find(lacking.begin(), lacking.end(), character) == lacking.end())
+            lacking.emplace_back(character);
+        i += length;
+    }
+    return lacking;
 }
 
 std::u16string_view untilFirstZero(std::u16string_view text) noexcept

@@ -18,6 +18,10 @@ std::byte encodeCp1251(char16_t c) noexcept;
 // Encodes a text, one byte per character (a surrogate pair is one character and gives one "?").
 std::vector<std::byte> encodeCp1251(std::u16string_view text);
 
+// The characters of text that the code page lacks (those encodeCp1251 stores as "?"), each once,
+// in the order they first appear; a surrogate pair is one character.
+std::vector<std::u16string> charactersOutsideCp1251(std::u16string_view text);
+
 // The text up to, not including, its first zero character.
 std::u16string_view untilFirstZero(std::u16string_view text) noexcept;
 

@@ -1,12 +1,11 @@
 #include "textdb/insert_text.h"
 
-#include "io/binary_file.h"
 #include "io/little_endian.h"
 #include "text/cp1251.h"
+#include "textdb/database_file.h"
 #include "textdb/text_db.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <cstdint>
 #include <optional>
@@ -62,13 +61,11 @@ Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, st
 {
     const std::span<const std::byte> db(buffer);
     const std::uint64_t length = db.size();
-    std::array<std::byte, 4> countBytes{};
-    std::copy_n(db.begin(), std::min<std::size_t>(db.size(), countBytes.size()), countBytes.begin());
-    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
-    const std::int64_t indexEnd = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
-                                  static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
-    if (entryCount < 0 || static_cast<std::uint64_t>(indexEnd) > length)
-        return unexpected(refusal(TextDbErrorKind::IndexOutsideFile, TextDb::EntryCountOffset, entryCount));
+    const auto index = indexExtent(db);
+    if (!index)
+        return unexpected(index.error());
+    const auto entryCount = static_cast<std::int64_t>(index->entryCount);
+    const auto indexEnd = static_cast<std::int64_t>(index->end);
 
     const auto anchor = findAnchor(db, entryCount);
     if (!anchor)
@@ -124,31 +121,18 @@ Expected<InsertOutcome, TextDbError> insertMissionText(const std::filesystem::pa
     if (text.empty() || path.empty())
         return InsertOutcome::NothingToDo;
 
-    const auto fileError = [&](TextDbErrorKind kind, const FileError& e) {
-        return TextDbError{kind, path, e.offset, 0, e.system, {}};
-    };
-    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
-    if (!file)
-        return unexpected(fileError(TextDbErrorKind::OpenFailed, file.error()));
-    auto size = file->size();
-    if (!size)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, size.error()));
     const auto encoded = encodeCp1251(text);
     // One buffer holds the old file and then the new one.
-    std::vector<std::byte> database;
-    database.reserve(static_cast<std::size_t>(*size) + TextDb::EntrySize + encoded.size() + 1);
-    database.resize(static_cast<std::size_t>(*size));
-    if (auto read = file->readAt(0, database); !read)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, read.error()));
-    if (auto closed = file->close(); !closed)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, closed.error()));
+    auto database = readDatabaseForRewrite(path, TextDb::EntrySize + encoded.size() + 1);
+    if (!database)
+        return unexpected(std::move(database.error()));
 
-    if (auto inserted = insertTextInPlace(database, encoded); !inserted) {
+    if (auto inserted = insertTextInPlace(*database, encoded); !inserted) {
         auto refused = std::move(inserted.error());
         refused.path = path;
         return unexpected(std::move(refused));
     }
-    if (auto committed = commit(path, database); !committed)
+    if (auto committed = commit(path, *database); !committed)
         return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
     return InsertOutcome::Inserted;
 }

@@ -59,6 +59,7 @@ MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::
     // Room for entryCount + 1 ids; no more than the scan can find is ever allocated.
     const std::int64_t room = static_cast<std::int64_t>(*entryCount) + 1;
     result.missions.reserve(static_cast<std::size_t>(std::min<std::int64_t>(room, TextDb::ScanLimit)));
+    result.entries.reserve(result.missions.capacity());
 
     for (std::uint64_t d = 1; d <= TextDb::ScanLimit; ++d) {
         const auto at = TextDb::entryOffset(d);
@@ -91,6 +92,7 @@ MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::
             return result;
         }
         result.missions.push_back({entry.id, missionListText(*text)});
+        result.entries.push_back(static_cast<std::uint32_t>(d));
     }
     return result;
 }

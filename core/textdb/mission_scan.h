@@ -24,6 +24,7 @@ struct Mission {
 // The missions in index order; on a failure, the missions found before it and the failure.
 struct [[nodiscard]] MissionScan {
     std::vector<Mission> missions;
+    std::vector<std::uint32_t> entries; // the index entry number (1-based) of each mission, in the same order
     std::optional<TextDbError> failure;
 
     bool ok() const noexcept { return !failure.has_value(); }

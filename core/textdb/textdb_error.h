@@ -8,16 +8,21 @@
 namespace kv::textdb {
 
 enum class TextDbErrorKind {
-    OpenFailed,            // the file cannot be opened (missing, unreadable, read-only for an insertion)
+    OpenFailed,            // the file cannot be opened (missing, unreadable, read-only for a rewrite)
     ReadFailed,            // a read failed
     NegativeEntryCount,    // entryCount < 0 (offset 0)
     NegativeTextOffset,    // a mission's textOffset < 0 (offset: the field)
     TooManyMissions,       // more missions than entryCount + 1 (offset: the entry)
     IndexOutsideFile,      // entryCount < 0, or the index it claims does not fit in the file
     NoAnchor,              // no entry 6000 among entries 2 to entryCount
-    TextOffsetOutsideFile, // a mission's textOffset is at or past the end, or the anchor's is not in
-                           // 1 ... length - 1 (offset: the field)
-    TextOffsetInIndex,     // the anchor's textOffset points into the index (offset: the field)
+    // A mission's textOffset is at or past the end of the file; the anchor's, or that of the
+    // entry to change, is not in 1 ... length - 1, or points into the index (offset: the field).
+    TextOffsetOutsideFile,
+    TextOffsetInIndex,
+    EntryOutsideIndex,     // the entry to change is not one of entries 1 ... entryCount (value: its number)
+    EntryIdChanged,        // the entry to change no longer has the id it was listed with (offset: the id)
+    TextNotTerminated,     // no zero byte ends the entry's text before the end of the file (offset: the text)
+    ZeroInText,            // the new text holds a zero character, which would end it early
     CommitFailed,          // the commit step could not replace the file
 };
 

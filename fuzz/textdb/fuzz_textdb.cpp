@@ -1,10 +1,17 @@
-// Fuzzes the mission scan and the text insertion on arbitrary databases.
+// Fuzzes the mission scan, the text insertion and the text change on arbitrary databases.
 //
 // The input is written to a file and scanned from there and from memory (the two must agree),
 // then a short text is inserted with an in-memory commit. When the insertion succeeds, the new
 // file must hold exactly one entry more, every old entry with its id in order and its offset moved
 // by 8 (before the anchor) or s + 9 (from the anchor on), the new text at the anchor's old offset
 // + 8, and every old text that lies where its move assumes it unchanged.
+//
+// Then the texts of the listed missions and of the first and last index entries are changed. When
+// a change succeeds, the new file must be the old one with exactly that text replaced: every id
+// and the header kept, every other offset kept or moved by the difference in length, every other
+// text that lies wholly before the changed one or after it unchanged, and the new text in its
+// place. The text shown for an entry is available exactly when its change goes through.
+#include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "io/little_endian.h"
 #include "text/cp1251.h"
@@ -95,6 +102,82 @@ void checkInsertion(Bytes before, Bytes after, Bytes text)
     }
 }
 
+void checkChange(Bytes before, Bytes after, kv::textdb::EntryRef ref, Bytes text)
+{
+    const std::uint64_t length = before.size();
+    const std::int64_t n = int32At(before, 0);
+    require(n >= 1 && static_cast<std::uint64_t>(8 * (n + 1)) <= length);
+    const std::uint64_t count = static_cast<std::uint64_t>(n);
+    const std::uint64_t indexEnd = 8 * (count + 1);
+    require(ref.entry >= 1 && ref.entry <= count && int32At(before, 8 * ref.entry) == ref.id);
+    const std::int64_t t = int32At(before, 8 * ref.entry + 4);
+    require(t >= static_cast<std::int64_t>(indexEnd) && static_cast<std::uint64_t>(t) < length);
+    const Bytes old = textAt(before, static_cast<std::uint64_t>(t));
+    require(!old.empty() && old.back() == std::byte{0});
+    const std::uint64_t zero = static_cast<std::uint64_t>(t) + old.size() - 1;
+    const std::uint32_t by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(old.size() - 1);
+    const std::int64_t diff = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(old.size() - 1);
+    require(after.size() == length - (old.size() - 1) + text.size());
+
+    // The header and the ids are kept; offsets at or past the old zero byte move, the others stay.
+    require(sameBytes(after.first(8), before.first(8)));
+    for (std::uint64_t j = 1; j <= count; ++j) {
+        require(int32At(after, 8 * j) == int32At(before, 8 * j));
+        const std::uint32_t offset = uint32At(before, 8 * j + 4);
+        const bool moves = j != ref.entry && int32At(before, 8 * j + 4) >= static_cast<std::int64_t>(zero);
+        require(uint32At(after, 8 * j + 4) == (moves ? offset + by : offset));
+    }
+    // The text area: what lay before the old text, the new text, the old zero byte and the rest.
+    const auto before0 = static_cast<std::size_t>(indexEnd), start = static_cast<std::size_t>(t);
+    require(sameBytes(after.subspan(before0, start - before0), before.subspan(before0, start - before0)));
+    require(sameBytes(after.subspan(start, text.size()), text));
+    require(sameBytes(after.subspan(start + text.size()), before.subspan(static_cast<std::size_t>(zero))));
+
+    // Every other text that lies wholly in the text area before the changed one, or after it,
+    // reads as it did.
+    for (std::uint64_t j = 1; j <= count; ++j) {
+        const std::int64_t offset = int32At(before, 8 * j + 4);
+        if (j == ref.entry || offset < 0 || static_cast<std::uint64_t>(offset) >= length)
+            continue;
+        const Bytes was = textAt(before, static_cast<std::uint64_t>(offset));
+        if (offset >= static_cast<std::int64_t>(zero))
+            require(sameBytes(textAt(after, static_cast<std::uint64_t>(offset + diff)), was));
+        else if (static_cast<std::uint64_t>(offset) >= indexEnd &&
+                 static_cast<std::uint64_t>(offset) + was.size() <= static_cast<std::uint64_t>(t))
+            require(sameBytes(textAt(after, static_cast<std::uint64_t>(offset)), was));
+    }
+    const Bytes now = textAt(after, static_cast<std::uint64_t>(t));
+    require(now.size() == text.size() + 1 && sameBytes(now.first(text.size()), text));
+}
+
+// Changes the text of each entry in refs, in memory; the first one also through the file.
+void fuzzChanges(Bytes input, const std::filesystem::path& path, const std::vector<kv::textdb::EntryRef>& refs)
+{
+    const auto encoded = kv::encodeCp1251(Text);
+    bool first = true;
+    for (const auto& ref : refs) {
+        const auto direct = kv::textdb::changeTextBytes(input, ref, encoded);
+        if (direct)
+            checkChange(input, *direct, ref, encoded);
+        if (!first)
+            continue;
+        first = false;
+        std::optional<std::vector<std::byte>> committed;
+        const kv::textdb::CommitStep commit = [&](const std::filesystem::path&, Bytes bytes)
+            -> kv::Expected<void, kv::textdb::CommitError> {
+            committed.emplace(bytes.begin(), bytes.end());
+            return {};
+        };
+        const auto changed = kv::textdb::changeMissionText(path, ref, Text, commit);
+        require(changed.has_value() == direct.has_value());
+        require(kv::textdb::readMissionText(path, ref).has_value() == direct.has_value());
+        if (changed)
+            require(*changed == kv::textdb::ChangeOutcome::Changed ? committed && *committed == *direct : !committed);
+        else
+            require(!committed);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -132,5 +215,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(!committed);
     }
+
+    // The listed missions (a few), the first entry and the last one.
+    std::vector<kv::textdb::EntryRef> refs;
+    for (std::size_t i = 0; i < fromFile.entries.size() && refs.size() < 4; ++i)
+        refs.push_back({fromFile.entries[i], fromFile.missions[i].id});
+    const std::int64_t count = size >= 4 ? int32At(input, 0) : 0;
+    for (const std::int64_t entry : {std::int64_t{1}, count})
+        if (entry >= 1 && static_cast<std::uint64_t>(entry) * 8 + 8 <= size)
+            refs.push_back({static_cast<std::uint32_t>(entry), int32At(input, static_cast<std::uint64_t>(entry) * 8)});
+    fuzzChanges(input, path, refs);
     return 0;
 }

@@ -1,10 +1,11 @@
-// A text insertion killed at a random moment leaves the database exactly as it was or exactly as
-// the insertion makes it, never a mix. The insertion runs in a helper process (the mission tool's
-// atomic commit, QSaveFile) that is killed with SIGKILL from microseconds to milliseconds after it
-// starts; after every kill the database is compared with both byte images.
+// A text insertion or text change killed at a random moment leaves the database exactly as it was
+// or exactly as the operation makes it, never a mix. The operation runs in a helper process (the
+// mission tool's atomic commit, QSaveFile) that is killed with SIGKILL from microseconds to
+// milliseconds after it starts; after every kill the database is compared with both byte images.
 #include "textdb_fixture.h"
 
 #include "text/cp1251.h"
+#include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,10 @@ struct HelperRun {
     int exitCode = -1;
 };
 
-// Starts the helper on path, waits for its start byte, sleeps delay, kills it and reaps it.
-HelperRun killAfter(const fs::path& path, std::chrono::microseconds delay, bool kill)
+// Starts the helper on path with the operation's arguments, waits for its start byte, sleeps
+// delay, kills it and reaps it.
+HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operation, std::chrono::microseconds delay,
+                    bool kill)
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -59,7 +62,11 @@ HelperRun killAfter(const fs::path& path, std::chrono::microseconds delay, bool 
         dup2(ready[1], STDOUT_FILENO);
         close(ready[0]);
         close(ready[1]);
-        execl(KILL_INSERT_HELPER, KILL_INSERT_HELPER, path.c_str(), Text.c_str(), static_cast<char*>(nullptr));
+        std::vector<const char*> args = {KILL_REWRITE_HELPER, path.c_str(), Text.c_str()};
+        for (const auto& a : operation)
+            args.push_back(a.c_str());
+        args.push_back(nullptr);
+        execv(KILL_REWRITE_HELPER, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(ready[1]);
@@ -91,13 +98,10 @@ std::vector<std::string> othersIn(const fs::path& dir)
 
 } // namespace
 
-TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
+// Runs the helper to its end a few times and killed Runs times; operation: the helper's arguments
+// after the text, after: the database the operation makes.
+void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::string>& operation)
 {
-    const Bytes before = database();
-    const auto expected = kv::textdb::insertTextBytes(before, kv::encodeCp1251(std::u16string(Text.begin(), Text.end())));
-    ASSERT_TRUE(expected);
-    const Bytes& after = *expected;
-
     kvtest::TempDir dir;
     const fs::path path = dir.file(DatabaseName);
 
@@ -107,7 +111,7 @@ TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
     for (int i = 0; i < 5; ++i) {
         kvtest::writeFile(path, before);
         const auto t0 = std::chrono::steady_clock::now();
-        const HelperRun whole = killAfter(path, {}, false);
+        const HelperRun whole = killAfter(path, operation, {}, false);
         span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.exitCode, 0);
@@ -122,7 +126,7 @@ TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
     int killed = 0, old = 0, replaced = 0;
     for (int i = 0; i < Runs; ++i) {
         kvtest::writeFile(path, before);
-        const HelperRun run = killAfter(path, std::chrono::microseconds(delays(random)), true);
+        const HelperRun run = killAfter(path, operation, std::chrono::microseconds(delays(random)), true);
         const Bytes now = kvtest::readFile(path);
         ASSERT_TRUE(now == before || now == after) << "run " << i << ": the database is neither image, "
                                                    << now.size() << " bytes";
@@ -140,16 +144,35 @@ TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
     const auto leftovers = othersIn(dir.path());
     for (const auto& name : leftovers)
         EXPECT_EQ(name.rfind(DatabaseName + ".", 0), 0u) << name;
-    std::cout << "kill test: " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
+    std::cout << "kill test" << (operation.empty() ? " (insertion)" : " (text change)") << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
               << span.count() << " us); " << killed << " killed before the end; database old " << old
               << " times, new " << replaced << " times, never mixed; " << leftovers.size()
               << " temporary files left beside it\n";
-    RecordProperty("killed", killed);
-    RecordProperty("left_old", old);
-    RecordProperty("left_new", replaced);
-    RecordProperty("temporary_files_left", static_cast<int>(leftovers.size()));
+    ::testing::Test::RecordProperty("killed", killed);
+    ::testing::Test::RecordProperty("left_old", old);
+    ::testing::Test::RecordProperty("left_new", replaced);
+    ::testing::Test::RecordProperty("temporary_files_left", static_cast<int>(leftovers.size()));
     // The runs reached both sides of the commit.
     EXPECT_GT(killed, 0);
     EXPECT_GT(old, 0);
     EXPECT_GT(replaced, 0);
+}
+
+TEST(KilledInsertion, LeavesTheOldDatabaseOrTheNewOneWhole)
+{
+    const Bytes before = database();
+    const auto after = kv::textdb::insertTextBytes(before, kv::encodeCp1251(std::u16string(Text.begin(), Text.end())));
+    ASSERT_TRUE(after);
+    killRuns(before, *after, {});
+}
+
+TEST(KilledTextChange, LeavesTheOldDatabaseOrTheNewOneWhole)
+{
+    // The second mission's text, so that nearly the whole text area moves.
+    const Bytes before = database();
+    const kv::textdb::EntryRef ref{2, 5001};
+    const auto after = kv::textdb::changeTextBytes(before, ref, kv::encodeCp1251(std::u16string(Text.begin(), Text.end())));
+    ASSERT_TRUE(after);
+    ASSERT_NE(after->size(), before.size());
+    killRuns(before, *after, {std::to_string(ref.entry), std::to_string(ref.id)});
 }

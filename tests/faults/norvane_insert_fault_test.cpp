@@ -1,6 +1,8 @@
-// The mission tool's insertion on a disk that fills up while the new database is written (a file
-// size limit, which binds root as well): the failure is reported, the database, the list and the
-// directory stay as they were, and the same insertion goes through once there is room again.
+// The mission tool's insertion and text change on a disk that fills up while the new database is
+// written (a file size limit, which binds root as well): the failure is reported, the database,
+// the list and the directory stay as they were, and the same operation goes through once there is
+// room again.
+#include "edit_text_dialog.h"
 #include "main_window.h"
 
 #include "support/file_size_limit.h"
@@ -10,6 +12,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +39,21 @@ std::vector<fs::path> filesIn(const fs::path& dir)
     return out;
 }
 
+// The window with a database opened through its menu.
+struct OpenedWindow {
+    kvtest::ScriptedDialogs dialogs;
+    norvane::MainWindow window{dialogs};
+    QListWidget* list = nullptr;
+
+    explicit OpenedWindow(const fs::path& path)
+    {
+        window.show();
+        dialogs.answerOpen(QString::fromStdString(path.string()));
+        window.findChild<QAction*>("tb")->trigger();
+        list = window.findChild<QListWidget*>("List1");
+    }
+};
+
 TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
 {
     kvtest::TempDir dir;
@@ -43,12 +61,8 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
     const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
     kvtest::writeFile(path, db);
 
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window(dialogs);
-    window.show();
-    dialogs.answerOpen(QString::fromStdString(path.string()));
-    window.findChild<QAction*>("tb")->trigger();
-    auto* list = window.findChild<QListWidget*>("List1");
+    OpenedWindow opened(path);
+    auto& [dialogs, window, list] = opened;
     auto* text = window.findChild<QLineEdit*>("Text1");
     auto* insert = window.findChild<QPushButton*>("Command1");
     ASSERT_TRUE(list && text && insert);
@@ -74,6 +88,44 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
     EXPECT_EQ(dialogs.messages[1].text, "All Right!");
     EXPECT_EQ(items(list), (QStringList{"First mission", "new text"}));
     EXPECT_EQ(kvtest::readFile(path).size(), db.size() + 8 + 8 + 1);
+}
+
+TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb_en.def");
+    const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    kvtest::writeFile(path, db);
+
+    OpenedWindow opened(path);
+    auto& [dialogs, window, list] = opened;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(items(list), QStringList{"First mission"});
+    window.findChild<QAction*>("EditText")->trigger();
+    auto* dialog = window.findChild<norvane::EditTextDialog*>("EditTextDialog");
+    ASSERT_TRUE(dialog);
+    auto* text = dialog->findChild<QPlainTextEdit*>("TextBox");
+    auto* ok = dialog->findChild<QPushButton*>("OkButton");
+    ASSERT_TRUE(text && ok);
+    text->setPlainText("The first mission, with a longer text");
+    {
+        kvtest::FileSizeLimit full(db.size());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), db);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"textdb_en.def"}) << "no temporary file is left";
+    EXPECT_EQ(items(list), QStringList{"First mission"});
+    EXPECT_TRUE(dialog->isVisible());
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "Text changed.");
+    EXPECT_EQ(items(list), QStringList{"The first mission, with a longer text"});
+    EXPECT_EQ(kvtest::readFile(path),
+              kvtest::buildDb({{100, "abcd"}, {5000, "The first mission, with a longer text"}, {6000, "end"}, {6001, "after"}}));
 }
 
 } // namespace

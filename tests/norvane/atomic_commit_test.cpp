@@ -1,6 +1,8 @@
 #include "atomic_commit.h"
 #include "messages.h"
 
+#include "text/cp1251.h"
+#include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "textdb_fixture.h"
 
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #ifdef __unix__
 #include <csignal>
@@ -33,6 +37,33 @@ std::vector<std::string> namesIn(const fs::path& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The two operations that rewrite the database through the atomic commit: the failure, or nothing
+// when done; and the bytes they make of a database.
+struct Rewrite {
+    const char* name;
+    std::function<std::optional<kv::textdb::TextDbError>(const fs::path&, std::u16string_view)> run;
+    std::function<Bytes(const Bytes&, std::u16string_view)> bytes;
+};
+
+const kv::textdb::EntryRef Changed{3, 5001};
+
+const Rewrite Rewrites[] = {
+    {"insertion",
+     [](const fs::path& path, std::u16string_view text) -> std::optional<kv::textdb::TextDbError> {
+         auto done = kv::textdb::insertMissionText(path, text, norvane::commitAtomically);
+         return done ? std::nullopt : std::optional(done.error());
+     },
+     [](const Bytes& db, std::u16string_view text) { return *kv::textdb::insertTextBytes(db, kv::encodeCp1251(text)); }},
+    {"text change",
+     [](const fs::path& path, std::u16string_view text) -> std::optional<kv::textdb::TextDbError> {
+         auto done = kv::textdb::changeMissionText(path, Changed, text, norvane::commitAtomically);
+         return done ? std::nullopt : std::optional(done.error());
+     },
+     [](const Bytes& db, std::u16string_view text) {
+         return *kv::textdb::changeTextBytes(db, Changed, kv::encodeCp1251(text));
+     }},
+};
 
 bool runningAsRoot()
 {
@@ -89,18 +120,22 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
 {
     if (runningAsRoot())
         GTEST_SKIP() << "root writes into read-only directories";
-    kvtest::TempDir dir;
-    const auto path = dir.file("textdb.def");
-    const Bytes old = kvtest::buildDb(Database);
-    kvtest::writeFile(path, old);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    for (const auto& rewrite : Rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        kvtest::TempDir dir;
+        const auto path = dir.file("textdb.def");
+        const Bytes old = kvtest::buildDb(Database);
+        kvtest::writeFile(path, old);
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
 
-    auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
-    ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::CommitFailed);
-    EXPECT_FALSE(done.error().reason.empty());
-    EXPECT_EQ(kvtest::readFile(path), old);
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+        const auto failed = rewrite.run(path, u"new");
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::CommitFailed);
+        EXPECT_FALSE(failed->reason.empty());
+        EXPECT_EQ(kvtest::readFile(path), old);
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+    }
 }
 
 #ifdef __unix__
@@ -154,18 +189,22 @@ TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
 {
     if (runningAsRoot())
         GTEST_SKIP() << "root opens read-only files for writing";
-    kvtest::TempDir dir;
-    const auto path = dir.file("textdb.def");
-    const Bytes old = kvtest::buildDb(Database);
-    kvtest::writeFile(path, old);
-    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
-    fs::permissions(path, readOnly);
+    for (const auto& rewrite : Rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        kvtest::TempDir dir;
+        const auto path = dir.file("textdb.def");
+        const Bytes old = kvtest::buildDb(Database);
+        kvtest::writeFile(path, old);
+        const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
+        fs::permissions(path, readOnly);
 
-    auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
-    ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::OpenFailed);
-    EXPECT_EQ(kvtest::readFile(path), old);
-    EXPECT_EQ(fs::status(path).permissions(), readOnly);
+        const auto failed = rewrite.run(path, u"new");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::OpenFailed);
+        EXPECT_EQ(kvtest::readFile(path), old);
+        EXPECT_EQ(fs::status(path).permissions(), readOnly);
+        fs::permissions(path, fs::perms::owner_all);
+    }
 }
 
 TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
@@ -199,34 +238,37 @@ TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
 #ifdef __unix__
 TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
 {
-    kvtest::TempDir dir;
-    const auto path = dir.file("textdb.def");
-    const Bytes old = kvtest::buildDb(Database);
-    kvtest::writeFile(path, old);
-    const std::u16string text(40, u'n');
+    for (const auto& rewrite : Rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        kvtest::TempDir dir;
+        const auto path = dir.file("textdb.def");
+        const Bytes old = kvtest::buildDb(Database);
+        kvtest::writeFile(path, old);
+        const std::u16string text(40, u'n');
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // New size: old + 8 + 40 + 1. The limit lets a file grow to the old size plus 10 bytes.
-        const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
-        auto done = kv::textdb::insertMissionText(path, text, norvane::commitAtomically);
-        if (done)
-            _exit(11);
-        _exit(done.error().kind == kv::textdb::TextDbErrorKind::CommitFailed && !done.error().reason.empty() ? 0 : 12);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // The new database is at least 30 bytes longer; the limit lets a file grow by 10.
+            const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(10);
+            const auto failed = rewrite.run(path, text);
+            if (!failed)
+                _exit(11);
+            _exit(failed->kind == kv::textdb::TextDbErrorKind::CommitFailed && !failed->reason.empty() ? 0 : 12);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(kvtest::readFile(path), old);
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+
+        // Without the limit the same operation goes through.
+        ASSERT_FALSE(rewrite.run(path, text));
+        EXPECT_EQ(kvtest::readFile(path), rewrite.bytes(old, text));
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kvtest::readFile(path), old);
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
-
-    // Without the limit the same insertion goes through.
-    ASSERT_TRUE(kv::textdb::insertMissionText(path, text, norvane::commitAtomically));
-    EXPECT_EQ(kvtest::readFile(path).size(), old.size() + 8 + 40 + 1);
 }
 #endif

@@ -58,6 +58,10 @@ public:
     {
         answers_.message(parent, title, text, icon);
     }
+    bool confirm(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
+    {
+        return answers_.confirm(parent, title, text, icon);
+    }
     void beep() override { answers_.beep(); }
 
     std::function<void()> atOpen;

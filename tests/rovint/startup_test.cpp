@@ -93,6 +93,7 @@ public:
         windowShownAtMessage.push_back(editorShown());
         recorded.message(parent, title, text, icon);
     }
+    bool confirm(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { return false; }
     void beep() override {}
 
     kvtest::ScriptedDialogs recorded;

@@ -1,6 +1,6 @@
 #pragma once
-// A Dialogs seam for window tests: answers open-file and save-file dialogs from queues and records every
-// request, message box and beep.
+// A Dialogs seam for window tests: answers open-file and save-file dialogs and questions from
+// queues and records every request, message box, question and beep.
 #include "common/dialogs.h"
 
 #include <QString>
@@ -47,6 +47,17 @@ public:
     {
         messages.push_back({title, text, icon});
     }
+    // Queue the answer of the next OK/Cancel question; an unscripted question is cancelled.
+    void answerConfirm(bool ok) { confirmAnswers.push_back(ok); }
+    bool confirm(QWidget*, const QString& title, const QString& text, kvapp::MessageIcon icon) override
+    {
+        confirms.push_back({title, text, icon});
+        if (confirmAnswers.empty())
+            return false;
+        const bool ok = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return ok;
+    }
     void beep() override { ++beeps; }
 
     std::deque<std::optional<QString>> openAnswers;
@@ -54,6 +65,8 @@ public:
     std::deque<std::optional<QString>> saveAnswers;
     std::vector<kvapp::SaveFileRequest> saveRequests;
     std::vector<RecordedMessage> messages;
+    std::deque<bool> confirmAnswers;
+    std::vector<RecordedMessage> confirms;
     int beeps = 0;
 };
 

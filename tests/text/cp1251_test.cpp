@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -62,6 +63,33 @@ TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks)
     const auto bytes = kv::encodeCp1251(u"a\u00E9\u4E2D\U0001F600b");
     const std::vector<std::byte> expected = {std::byte{'a'}, std::byte{'?'}, std::byte{'?'}, std::byte{'?'}, std::byte{'b'}};
     EXPECT_EQ(bytes, expected);
+}
+
+TEST(Cp1251, CharactersOutsideTheCodePageAreNamedOnceEach)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> lacking;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"Plain ? text \u0416\u20AC\u00A0\u0098", {}},  // "?" itself, Cyrillic, euro, no-break space, 0x98's own
+        {u"a\u00E9b\u4E2D\u00E9", {u"\u00E9", u"\u4E2D"}},
+        {u"\U0001F600x\U0001F600\U0001F601", {u"\U0001F600", u"\U0001F601"}},
+        {u"lone \xD800 high", {u"\xD800"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::charactersOutsideCp1251(c.text), c.lacking);
+        // Exactly these characters become "?".
+        std::size_t questionMarks = 0;
+        for (const std::byte b : kv::encodeCp1251(c.text))
+            questionMarks += b == std::byte{'?'};
+        std::size_t lackingCount = 0;
+        for (const auto& l : c.lacking)
+            for (std::size_t at = c.text.find(l); at != std::u16string::npos; at = c.text.find(l, at + l.size()))
+                ++lackingCount;
+        EXPECT_EQ(questionMarks, lackingCount + static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), u'?')));
+    }
 }
 
 TEST(Cp1251, UntilFirstZero)

@@ -7,33 +7,15 @@
 
 #include <climits>
 
-using kv::textdb::CommitError;
 using kv::textdb::InsertOutcome;
 using kv::textdb::TextDbErrorKind;
 using kvtest::buildDb;
+using Commit = kvtest::RecordingCommit;
 using kvtest::Bytes;
 using kvtest::DbEntry;
 using kvtest::int32At;
 
 namespace {
-
-// A commit step that records its calls and either writes the file plainly or fails.
-struct Commit {
-    bool fail = false;
-    int calls = 0;
-
-    kv::textdb::CommitStep step()
-    {
-        return [this](const std::filesystem::path& path,
-                      std::span<const std::byte> bytes) -> kv::Expected<void, CommitError> {
-            ++calls;
-            if (fail)
-                return kv::unexpected(CommitError{u"No space left on device"});
-            kvtest::writeFile(path, bytes);
-            return {};
-        };
-    }
-};
 
 const std::vector<DbEntry> WorkedExample = {{100, "abcd"}, {5000, "e"}, {5001, "fg"}, {6000, "hij"}, {6001, "kl"}};
 

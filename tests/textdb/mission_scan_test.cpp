@@ -25,6 +25,8 @@ MissionScan scanBoth(const Bytes& db)
     MissionScan fromFile = kv::textdb::scanMissions(path);
     const MissionScan fromMemory = kv::textdb::scanMissions(std::span<const std::byte>(db));
     EXPECT_EQ(fromFile.missions, fromMemory.missions);
+    EXPECT_EQ(fromFile.entries, fromMemory.entries);
+    EXPECT_EQ(fromFile.entries.size(), fromFile.missions.size());
     EXPECT_EQ(fromFile.ok(), fromMemory.ok());
     if (!fromFile.ok() && !fromMemory.ok()) {
         EXPECT_EQ(fromFile.failure->kind, fromMemory.failure->kind);
@@ -49,6 +51,7 @@ TEST(MissionScan, ListsMissionsBeforeTheFirstEndMarker)
     const auto scan = scanBoth(buildDb({{100, "abcd"}, {5000, "First"}, {5001, "Second"}, {6000, "end"}, {6001, "x"}}));
     ASSERT_TRUE(scan.ok());
     EXPECT_EQ(scan.missions, (std::vector<Mission>{{5000, u"First"}, {5001, u"Second"}}));
+    EXPECT_EQ(scan.entries, (std::vector<std::uint32_t>{2, 3}));
 }
 
 TEST(MissionScan, AnyIdFromFiveThousandIsAMissionAndNothingAfterTheMarkerIsRead)
@@ -61,6 +64,7 @@ TEST(MissionScan, AnyIdFromFiveThousandIsAMissionAndNothingAfterTheMarkerIsRead)
     const auto scan = scanBoth(db);
     ASSERT_TRUE(scan.ok());
     EXPECT_EQ(scan.missions, (std::vector<Mission>{{7000, u"seven"}, {5005, u"yes"}}));
+    EXPECT_EQ(scan.entries, (std::vector<std::uint32_t>{1, 3}));
 }
 
 TEST(MissionScan, EntryCountBoundsTheNumberOfMissionsNotTheScan)

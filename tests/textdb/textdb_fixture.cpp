@@ -43,4 +43,16 @@ std::vector<DbEntry> readEntries(std::span<const std::byte> db)
     return out;
 }
 
+kv::textdb::CommitStep RecordingCommit::step()
+{
+    return [this](const std::filesystem::path& path,
+                  std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
+        ++calls;
+        if (fail)
+            return kv::unexpected(kv::textdb::CommitError{u"No space left on device"});
+        writeFile(path, bytes);
+        return {};
+    };
+}
+
 } // namespace kvtest

@@ -1,6 +1,7 @@
 #pragma once
 // Text databases built from the layout: header, index, texts back to back.
 #include "support/fixture.h"
+#include "textdb/insert_text.h"
 
 #include <cstdint>
 #include <span>
@@ -27,5 +28,13 @@ Bytes buildDb(const std::vector<DbEntry>& entries, std::int32_t entryCount);
 // Every entry 1 ... entryCount with its text read up to its zero byte (or the end of the file).
 std::vector<DbEntry> readEntries(std::span<const std::byte> db);
 std::int32_t int32At(std::span<const std::byte> db, std::size_t offset);
+
+// A commit step that counts its calls and writes the file plainly, or fails as a full disk does.
+struct RecordingCommit {
+    bool fail = false;
+    int calls = 0;
+
+    kv::textdb::CommitStep step();
+};
 
 } // namespace kvtest

@@ -1,6 +1,7 @@
-// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window (kolvex-plan: kolvex's plan window) on the sample files, drives it
-// through its controls (found by objectName; open dialogs answered through the dialog seam) and
-// saves the window's image. A step whose control is missing or unusable is reported and skipped,
+// kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files (kolvex-plan:
+// kolvex's plan window; norvane-edit: norvane's text change dialog), drives it through its
+// controls (found by objectName; open dialogs answered through the dialog seam) and saves the
+// window's image. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
 // since the picture then does not show what it should.
 #include "common/application.h"
@@ -56,6 +57,10 @@ const Tool kTools[] = {
      "PlanWindow"},
     {"rovint", nullptr, {{Step::SelectRow, "List1", 4}}},
     {"norvane", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}}},
+    // The text change dialog on the second sample mission, which has the longest text.
+    {"norvane-edit", "textdb_en.def",
+     {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}, {Step::Trigger, "EditText"}},
+     "EditTextDialog"},
 };
 
 // The tool's window on the samples in sampleDir; null (the reason shown through dialogs) when it
@@ -155,7 +160,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane SAMPLE_DIR OUTPUT.png\n", stderr);
+        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane|norvane-edit SAMPLE_DIR OUTPUT.png\n", stderr);
         return 2;
     }
     const QString toolName = QString::fromLocal8Bit(argv[1]);

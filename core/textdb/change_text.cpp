@@ -1,0 +1,160 @@
+#include "textdb/change_text.h"
+
+#include "io/little_endian.h"
+#include "text/cp1251.h"
+#include "textdb/database_file.h"
+#include "textdb/text_db.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace kv::textdb {
+
+namespace {
+
+// Where an entry's text lies: [start, end), end being its zero byte.
+struct TextPlace {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::uint64_t indexEnd = 0;
+    std::uint64_t entryCount = 0;
+};
+
+TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
+{
+    return TextDbError{kind, {}, static_cast<std::int64_t>(offset), value, {}, {}};
+}
+
+Expected<TextPlace, TextDbError> placeOfText(std::span<const std::byte> db, EntryRef ref)
+{
+    const std::uint64_t length = db.size();
+    const auto index = indexExtent(db);
+    if (!index)
+        return unexpected(index.error());
+    if (ref.entry < 1 || ref.entry > index->entryCount)
+        return unexpected(refusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset, ref.entry));
+
+    const auto at = TextDb::entryOffset(ref.entry);
+    const auto entry = TextDbEntry::decode(std::span<const std::byte, TextDb::EntrySize>(db.data() + at, TextDb::EntrySize));
+    if (entry.id != ref.id)
+        return unexpected(refusal(TextDbErrorKind::EntryIdChanged, at + TextDb::IdField, entry.id));
+    const std::int64_t t = entry.textOffset;
+    const auto tField = at + TextDb::TextOffsetField;
+    if (t < 1 || static_cast<std::uint64_t>(t) > length - 1)
+        return unexpected(refusal(TextDbErrorKind::TextOffsetOutsideFile, tField, t));
+    if (static_cast<std::uint64_t>(t) < index->end)
+        return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
+    const auto start = static_cast<std::size_t>(t);
+    const auto zero = std::find(db.begin() + static_cast<std::ptrdiff_t>(start), db.end(), std::byte{0});
+    if (zero == db.end())
+        return unexpected(refusal(TextDbErrorKind::TextNotTerminated, start, 0));
+    return TextPlace{start, static_cast<std::size_t>(zero - db.begin()), index->end, index->entryCount};
+}
+
+// The first line break in bytes: "\r\n", "\n" or "\r"; empty when there is none.
+std::u16string firstLineBreak(std::span<const std::byte> bytes)
+{
+    const auto isBreak = [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'}; };
+    const auto found = std::find_if(bytes.begin(), bytes.end(), isBreak);
+    if (found == bytes.end())
+        return {};
+    if (*found == std::byte{'\r'} && found + 1 != bytes.end() && found[1] == std::byte{'\n'})
+        return u"\r\n";
+    return *found == std::byte{'\r'} ? u"\r" : u"\n";
+}
+
+template <class T>
+Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::filesystem::path& path)
+{
+    auto error = std::move(failed.error());
+    error.path = path;
+    return unexpected(std::move(error));
+}
+
+// Replaces the text in buffer, which then holds the new database; false when the text is the
+// stored one (the buffer is unchanged). On a refusal the buffer is left as it was.
+Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, EntryRef ref, std::span<const std::byte> text)
+{
+    auto place = placeOfText(buffer, ref);
+    if (!place)
+        return unexpected(std::move(place.error()));
+    if (const auto zero = std::find(text.begin(), text.end(), std::byte{0}); zero != text.end())
+        return unexpected(refusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin()));
+    const std::size_t oldSize = place->end - place->start;
+    if (std::equal(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(place->end)))
+        return false;
+
+    // B[0, t), the new text, B[t + s0, L): the old text's zero byte and everything after it.
+    const std::size_t length = buffer.size();
+    const std::size_t tail = length - place->end;
+    if (text.size() > oldSize)
+        buffer.resize(length + text.size() - oldSize);
+    std::memmove(buffer.data() + place->start + text.size(), buffer.data() + place->end, tail);
+    std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start));
+    buffer.resize(place->start + text.size() + tail);
+
+    // The index lies before the text area, so its bytes are where they were.
+    const auto by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(oldSize);
+    const auto oldZero = static_cast<std::int64_t>(place->end);
+    std::byte* out = buffer.data();
+    for (std::uint64_t j = 1; j <= place->entryCount; ++j) {
+        const auto field = TextDb::entryOffset(j) + TextDb::TextOffsetField;
+        if (j == ref.entry || loadLE<std::int32_t>(out + field) < oldZero)
+            continue;
+        storeLE<std::uint32_t>(out + field, loadLE<std::uint32_t>(out + field) + by);
+    }
+    return true;
+}
+
+} // namespace
+
+Expected<std::vector<std::byte>, TextDbError> changeTextBytes(std::span<const std::byte> database, EntryRef ref,
+                                                              std::span<const std::byte> text)
+{
+    std::vector<std::byte> buffer;
+    buffer.reserve(database.size() + text.size());
+    buffer.assign(database.begin(), database.end());
+    if (auto changed = changeTextInPlace(buffer, ref, text); !changed)
+        return unexpected(std::move(changed.error()));
+    return buffer;
+}
+
+Expected<StoredText, TextDbError> readMissionText(const std::filesystem::path& path, EntryRef ref)
+{
+    auto database = readDatabaseForRewrite(path, 0);
+    if (!database)
+        return unexpected(std::move(database.error()));
+    const std::span<const std::byte> db(*database);
+    auto place = placeOfText(db, ref);
+    if (!place)
+        return withPath(std::move(place), path);
+    const auto text = db.subspan(place->start, place->end - place->start);
+    std::u16string lineBreak = firstLineBreak(text);
+    if (lineBreak.empty())
+        lineBreak = firstLineBreak(db.subspan(static_cast<std::size_t>(place->indexEnd)));
+    if (lineBreak.empty())
+        lineBreak = u"\r\n";
+    return StoredText{decodeCp1251(text), std::move(lineBreak)};
+}
+
+Expected<ChangeOutcome, TextDbError> changeMissionText(const std::filesystem::path& path, EntryRef ref,
+                                                       std::u16string_view text, const CommitStep& commit)
+{
+    const auto encoded = encodeCp1251(text);
+    // One buffer holds the old file and then the new one.
+    auto database = readDatabaseForRewrite(path, encoded.size());
+    if (!database)
+        return unexpected(std::move(database.error()));
+    auto changed = changeTextInPlace(*database, ref, encoded);
+    if (!changed)
+        return withPath(std::move(changed), path);
+    if (!*changed)
+        return ChangeOutcome::Unchanged;
+    if (auto committed = commit(path, *database); !committed)
+        return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
+    return ChangeOutcome::Changed;
+}
+
+} // namespace kv::textdb

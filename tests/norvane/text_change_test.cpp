@@ -1,0 +1,336 @@
+// Changing a mission's text from the window: the dialog that a double-click or the list's context
+// menu opens, what OK, Return, Escape and Cancel do, the warning for characters that Windows-1251
+// lacks, and the reports of failures.
+#include "edit_text_dialog.h"
+#include "main_window.h"
+
+#include "support/scripted_dialogs.h"
+#include "io/little_endian.h"
+#include "textdb_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kvapp::MessageIcon;
+using kvtest::buildDb;
+using kvtest::Bytes;
+using kvtest::DbEntry;
+
+namespace {
+
+const std::string LongText = "A mission text that runs on past the seventy bytes that the list shows of it, to its end.";
+// Missions at entries 2, 3 and 4; the last one is followed by the end marker and other entries.
+const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {5001, LongText}, {5002, "Third"},
+                                       {6000, "end"}, {6001, "after"}};
+
+std::vector<DbEntry> withText(std::vector<DbEntry> entries, std::size_t entry, std::string text)
+{
+    entries[entry - 1].text = std::move(text);
+    return entries;
+}
+
+class TextChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<norvane::MainWindow>(dialogs);
+        window->show();
+    }
+
+    template <class W>
+    W* find(QObject* in, const char* name)
+    {
+        auto* w = in->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QListWidget* list() { return find<QListWidget>(window.get(), "List1"); }
+    QLineEdit* box(const char* name) { return find<QLineEdit>(window.get(), name); }
+
+    void open(const Bytes& bytes)
+    {
+        kvtest::writeFile(path, bytes);
+        dialogs.answerOpen(QString::fromStdString(path.string()));
+        find<QAction>(window.get(), "tb")->trigger();
+        ASSERT_TRUE(dialogs.messages.empty());
+    }
+    QPoint rowCentre(int row) { return list()->visualItemRect(list()->item(row)).center(); }
+    // What the system sends for a double-click: press, release, double-click, release.
+    void doubleClick(int row)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, rowCentre(row));
+    }
+
+    // The open edit dialog, or null.
+    norvane::EditTextDialog* dialog()
+    {
+        return window->findChild<norvane::EditTextDialog*>(QStringLiteral("EditTextDialog"));
+    }
+    norvane::EditTextDialog* openByDoubleClick(int row)
+    {
+        doubleClick(row);
+        auto* d = dialog();
+        EXPECT_TRUE(d && d->isVisible());
+        return d;
+    }
+    QPlainTextEdit* textBox(norvane::EditTextDialog* d) { return find<QPlainTextEdit>(d, "TextBox"); }
+    // Typed where the test keyboard has the keys; pasted otherwise.
+    void replaceText(norvane::EditTextDialog* d, const QString& text)
+    {
+        textBox(d)->selectAll();
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(textBox(d), text);
+        else
+            textBox(d)->insertPlainText(text);
+    }
+    // Closed dialogs are deleted once the event loop gets to it.
+    bool dialogGone()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog() == nullptr;
+    }
+    void expectShown(const char* id, const char* image)
+    {
+        EXPECT_EQ(box("Text4")->text(), QString::fromLatin1(id));
+        EXPECT_EQ(box("Text3")->text(), QString::fromLatin1(image));
+    }
+
+    kvtest::TempDir dir;
+    fs::path path = dir.file("textdb_en.def");
+    kvtest::ScriptedDialogs dialogs;
+    std::unique_ptr<norvane::MainWindow> window;
+};
+
+TEST_F(TextChangeTest, DoubleClickShowsTheMissionAndItsWholeText)
+{
+    open(buildDb(Database));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(dialog(), nullptr) << "a single click only shows the mission";
+    expectShown("5001", "shot001.bmp");
+
+    auto* d = openByDoubleClick(0);
+    ASSERT_NE(d, nullptr);
+    expectShown("5000", "shot000.bmp");
+    EXPECT_TRUE(d->isModal());
+    EXPECT_EQ(find<QLineEdit>(d, "IdBox")->text(), "5000");
+    EXPECT_EQ(find<QLineEdit>(d, "ImageBox")->text(), "shot000.bmp");
+    EXPECT_TRUE(find<QLineEdit>(d, "IdBox")->isReadOnly());
+    EXPECT_EQ(textBox(d)->toPlainText(), "First mission");
+    EXPECT_EQ(find<QPushButton>(d, "OkButton")->text(), "OK");
+    EXPECT_EQ(find<QPushButton>(d, "CancelButton")->text(), "Cancel");
+    QTest::mouseClick(find<QPushButton>(d, "CancelButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialogGone());
+
+    // The whole stored text, not the 70 bytes of the list.
+    d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textBox(d)->toPlainText(), QString::fromStdString(LongText));
+    EXPECT_EQ(list()->item(1)->text(), QString::fromStdString(LongText.substr(0, 70)));
+}
+
+TEST_F(TextChangeTest, ReturnWritesReloadsSelectsTheMissionAndConfirms)
+{
+    open(buildDb(Database));
+    ASSERT_EQ(list()->currentRow(), 2);
+    auto* d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    replaceText(d, "Shorter now");
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+
+    EXPECT_EQ(kvtest::readFile(path), buildDb(withText(Database, 3, "Shorter now")));
+    EXPECT_TRUE(dialogGone());
+    EXPECT_TRUE(dialogs.confirms.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Text changed.");
+    EXPECT_TRUE(dialogs.messages[0].title.isEmpty());
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(list()->item(1)->text(), "Shorter now");
+    EXPECT_EQ(list()->count(), 3);
+    EXPECT_EQ(list()->currentRow(), 1);
+    EXPECT_TRUE(list()->item(1)->isSelected());
+    expectShown("5001", "shot001.bmp");
+    EXPECT_TRUE(list()->isEnabled());
+}
+
+TEST_F(TextChangeTest, ContextMenuItemEditsTheSelectedMission)
+{
+    QAction* edit = find<QAction>(window.get(), "EditText");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Edit text\u2026"));
+    EXPECT_EQ(list()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(list()->actions().contains(edit));
+    EXPECT_FALSE(edit->isEnabled()) << "no mission is selected yet";
+
+    open(buildDb(Database));
+    EXPECT_TRUE(edit->isEnabled());
+    // A right click selects and shows the mission under it, whose text the menu item then edits.
+    QTest::mousePress(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
+    QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
+    expectShown("5000", "shot000.bmp");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    expectShown("5002", "shot002.bmp");
+    edit->trigger();
+    auto* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<QLineEdit>(d, "IdBox")->text(), "5002");
+    replaceText(d, "The third mission, longer");
+    QTest::mouseClick(find<QPushButton>(d, "OkButton"), Qt::LeftButton);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(withText(Database, 4, "The third mission, longer")));
+    EXPECT_EQ(list()->currentRow(), 2);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Text changed.");
+}
+
+TEST_F(TextChangeTest, EscapeAndCancelWriteNothing)
+{
+    const Bytes db = buildDb(Database);
+    open(db);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        auto* d = openByDoubleClick(0);
+        ASSERT_NE(d, nullptr);
+        replaceText(d, "typed, then dropped");
+        if (escape)
+            QTest::keyClick(textBox(d), Qt::Key_Escape);
+        else
+            QTest::mouseClick(find<QPushButton>(d, "CancelButton"), Qt::LeftButton);
+        EXPECT_TRUE(dialogGone());
+        EXPECT_EQ(kvtest::readFile(path), db);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(list()->item(0)->text(), "First mission");
+    }
+}
+
+TEST_F(TextChangeTest, CharactersOutsideWindows1251AreAskedAbout)
+{
+    open(buildDb(Database));
+    auto* d = openByDoubleClick(0);
+    ASSERT_NE(d, nullptr);
+    const QString typed = QStringLiteral("Go \u2713 now \u2713 \U0001F600 \u0416");
+    replaceText(d, typed);
+
+    // Cancel: nothing is written and the dialog keeps the text.
+    dialogs.answerConfirm(false);
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    ASSERT_EQ(dialogs.confirms.size(), 1u);
+    EXPECT_TRUE(dialogs.confirms[0].text.contains(QStringLiteral("\u2713 \U0001F600"))) << dialogs.confirms[0].text.toStdString();
+    EXPECT_FALSE(dialogs.confirms[0].text.contains(QStringLiteral("\u0416")));
+    EXPECT_TRUE(dialogs.confirms[0].text.contains("\"?\""));
+    EXPECT_EQ(dialogs.confirms[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    ASSERT_EQ(dialog(), d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(textBox(d)->toPlainText(), typed);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // OK: stored with "?" in their places.
+    dialogs.answerConfirm(true);
+    QTest::keyClick(textBox(d), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(withText(Database, 2, "Go ? now ? ? \xC6")));
+    EXPECT_TRUE(dialogGone());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Text changed.");
+}
+
+TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
+{
+    // Every byte value but zero, with a CR LF among them; 0xA0 is a no-break space.
+    std::string every;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            every.push_back(static_cast<char>(b));
+    const std::string stored = "first line\r\nsecond\nthird\rfourth " + every;
+    const Bytes db = buildDb(withText(Database, 3, stored));
+    open(db);
+
+    // OK on the text as shown writes nothing, whatever its line breaks.
+    auto* d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textBox(d)->document()->blockCount(), 4);
+    QTest::mouseClick(find<QPushButton>(d, "OkButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_EQ(kvtest::readFile(path), db);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.confirms.empty());
+
+    // Edited: each line break becomes the text's first one (CR LF), Shift+Return adds one, and
+    // every other byte stays.
+    d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    textBox(d)->moveCursor(QTextCursor::End);
+    QTest::keyClick(textBox(d), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(textBox(d), "added");
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_EQ(kvtest::readFile(path),
+              buildDb(withText(Database, 3, "first line\r\nsecond\r\nthird\r\nfourth " + every + "\r\nadded")));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
+{
+    open(buildDb(Database));
+
+    // The database changed since it was listed: no dialog opens.
+    const Bytes other = buildDb({{100, "abcd"}, {5000, "one"}, {4000, "not a mission"}, {6000, "end"}});
+    kvtest::writeFile(path, other);
+    doubleClick(1);
+    EXPECT_EQ(dialog(), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("The text of mission 5001 was not changed: "))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("has changed since it was listed: entry 3 now has the id 4000"))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith("Nothing was changed."));
+    EXPECT_EQ(kvtest::readFile(path), other);
+
+    // The file removed while the dialog is open: the write fails, the dialog keeps the text.
+    kvtest::writeFile(path, buildDb(Database));
+    dialogs.messages.clear();
+    auto* d = openByDoubleClick(0);
+    ASSERT_NE(d, nullptr);
+    replaceText(d, "kept in the box");
+    fs::remove(path);
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("cannot be opened for reading and writing"))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith("Nothing was changed."));
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_EQ(dialog(), d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(textBox(d)->toPlainText(), "kept in the box");
+    EXPECT_EQ(list()->item(0)->text(), "First mission");
+}
+
+TEST_F(TextChangeTest, TheWindowClosesWithTheDialogOpen)
+{
+    open(buildDb(Database));
+    const QPointer<norvane::EditTextDialog> d = openByDoubleClick(0);
+    ASSERT_TRUE(d);
+    replaceText(d, "never written");
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    window.reset();
+    EXPECT_FALSE(d);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+} // namespace
