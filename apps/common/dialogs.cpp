@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace kvapp {
 
@@ -16,7 +19,46 @@ void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(request.filterDescription + " (" + request.filterPattern + ")");
+}
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The title bar's font is the desktop's, larger and bolder than the box's own on most desktops,
+// and the bar also holds the window icon and the close button.
+int titleBarWidth(const QMessageBox& box, const QString& title)
+{
+    constexpr int IconAndButtons = 160;
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    return QFontMetrics(font).horizontalAdvance(title) + IconAndButtons;
+}
+
+} // namespace
+
+void configureMessageBox(QMessageBox& box, const QString& title, const QString& text, MessageIcon icon)
+{
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(boxIcon(icon));
+    box.setStandardButtons(QMessageBox::Ok);
+    // The box sizes itself to its text and buttons; a spacer across its grid keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
@@ -43,24 +85,10 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
     return dialog.selectedFiles().constFirst();
 }
 
-namespace {
-
-QMessageBox::Icon boxIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::None: return QMessageBox::NoIcon;
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Exclamation: return QMessageBox::Warning;
-    case MessageIcon::Critical: return QMessageBox::Critical;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
-
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)
 {
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parent);
+    QMessageBox box(parent);
+    configureMessageBox(box, title, text, icon);
     box.exec();
 }
 

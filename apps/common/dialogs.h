@@ -6,6 +6,7 @@
 #include <optional>
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace kvapp {
@@ -40,8 +41,13 @@ public:
 };
 
 // Sets up Qt's own open dialog (not the desktop's native one) for an existing file of the
-// request's type; its name filter ignores case, so TREE.KLZ shows beside tree.klz.
+// request's type; its name filter ignores case, so TREE.KLZ shows beside tree.klz, and its
+// file-type box shows the description alone, without the pattern.
 void configureOpenDialog(QFileDialog& dialog, const OpenFileRequest& request);
+
+// Sets up a message box with one OK button, at least wide enough for its whole title to show in
+// the title bar, even when its text is short or empty.
+void configureMessageBox(QMessageBox& box, const QString& title, const QString& text, MessageIcon icon);
 
 // Qt's own dialogs.
 class QtDialogs final : public Dialogs {

@@ -2,12 +2,14 @@
 
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "controls.h"
 #include "editor_pane.h"
 #include "klz/load.h"
+#include "klz/past_end.h"
 #include "klz/select.h"
 #include "messages.h"
 #include "picture_label.h"
@@ -15,6 +17,7 @@
 #include "text/int_text.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -143,6 +146,9 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     // The keyboard's way to the close pictures.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &MainWindow::CloseOpenOverlay);
+    // The keyboard's way to the open button.
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &MainWindow::Command1_Click);
+    kvapp::pressFocusedButtonOnEnter(this);
 
     Form_Load();
 }
@@ -309,8 +315,9 @@ void MainWindow::Command1_Click()
     LoadDocument(*chosen);
 }
 
-// A failure ends the load silently: the names read so far stay listed and the count captions
-// keep the previous load's texts.
+// A failure ends the load: the names read so far stay listed, the count captions keep the
+// previous load's texts, and one message says what was wrong where. A file that loads but is
+// shorter than its sections is told as well.
 void MainWindow::LoadDocument(const QString& path)
 {
     plan_->objectChanged(std::nullopt, {});
@@ -326,13 +333,24 @@ void MainWindow::LoadDocument(const QString& path)
                                                   names.push_back(kvapp::toQString(kv::klz::objectListText(name)));
                                               });
     List1->addItems(names);
-    if (!loaded)
+    const QFileInfo file(path);
+    if (!loaded) {
+        const Report report = loadFailureReport(
+            loaded.error(), file.isFile() ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(file.size()))
+                                          : std::nullopt);
+        dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
         return;
+    }
 
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
         const CountCaption& entry = CountCaptions[i];
         const std::int32_t count = entry.kind ? kv::klz::recordCount(Document, *entry.kind) : Document.ObjectCount;
         countCaptions_[i]->setText(text(entry.after) + kvapp::toQString(kv::intToText(count)));
+    }
+    const auto size = static_cast<std::uint64_t>(file.size());
+    if (const kv::klz::RecordsPastEnd past = kv::klz::recordsPastEnd(Document, size); past.any()) {
+        const Report report = pastEndReport(path, size, past);
+        dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Exclamation);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/qt_text.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace kolvex {
@@ -34,6 +35,25 @@ QString systemReason(const kv::klz::KlzError& error)
     return QStringLiteral("Причина: %1.").arg(QString::fromLocal8Bit(code.message()));
 }
 
+QString separatorName(char16_t separator)
+{
+    return separator == u',' ? QStringLiteral("запятая") : separator == u'.' ? QStringLiteral("точка") : QString();
+}
+
+// The text typed with the other of the two decimal separators, when it is then a number.
+std::optional<QString> withLocaleSeparator(const QString& text, kv::FieldType type, char16_t separator)
+{
+    const char16_t other = separator == u',' ? u'.' : separator == u'.' ? u',' : 0;
+    if (other == 0 || !text.contains(QChar(other)))
+        return std::nullopt;
+    auto parsed = kv::parseFieldText(kvapp::toU16(text), type, other);
+    if (!parsed && parsed.error().refusal == kv::FieldTextRefusal::NotANumber)
+        return std::nullopt;
+    QString fixed = text;
+    fixed.replace(QChar(other), QChar(separator));
+    return fixed;
+}
+
 QString failureText(const kv::klz::KlzError& error)
 {
     using kv::klz::KlzErrorKind;
@@ -58,7 +78,77 @@ QString failureText(const kv::klz::KlzError& error)
     return {};
 }
 
+QString kindName(kv::klz::PrimitiveKind kind)
+{
+    using kv::klz::PrimitiveKind;
+    switch (kind) {
+    case PrimitiveKind::Face: return QStringLiteral("из scene.4ds");
+    case PrimitiveKind::Box: return QStringLiteral("куб");
+    case PrimitiveKind::RotatedBox: return QStringLiteral("ротационный куб");
+    case PrimitiveKind::Cylinder: return QStringLiteral("цилиндр");
+    case PrimitiveKind::Plane: return QStringLiteral("двусторонняя плоскость");
+    case PrimitiveKind::Sphere: return QStringLiteral("сфера");
+    }
+    return {};
+}
+
+QString bytesText(std::uint64_t size) { return QStringLiteral("%1 байт").arg(size); }
+
+QString loadCause(const kv::klz::KlzError& error, std::optional<std::uint64_t> fileSize)
+{
+    using kv::klz::KlzErrorKind;
+    const QString at = QString::number(error.offset);
+    const QString kind = error.primitive ? kindName(*error.primitive) : QString();
+    switch (error.kind) {
+    case KlzErrorKind::OpenFailed: return QStringLiteral("Файл не открывается.");
+    case KlzErrorKind::ReadFailed:
+        if (error.system)
+            return error.offset >= 0 ? QStringLiteral("Ошибка чтения по смещению %1.").arg(at)
+                                     : QStringLiteral("Ошибка чтения.");
+        if (error.offset < 0)
+            return QStringLiteral("Смещение объекта в таблице объектов указывает до начала файла (на %1): "
+                                  "таблица объектов повреждена.").arg(at);
+        return QStringLiteral("Файл обрывается: данные по смещению %1 лежат за его концом%2. "
+                              "Это не файл tree.klz, или он повреждён или обрезан.")
+            .arg(at, fileSize ? QStringLiteral(" (длина файла %1)").arg(bytesText(*fileSize)) : QString());
+    case KlzErrorKind::PositionOverflow:
+        return error.primitive
+                   ? QStringLiteral("Заголовок файла повреждён: начало секции «%1» не умещается в 32 бита.").arg(kind)
+                   : QStringLiteral("Заголовок файла повреждён: позиция поля по смещению %1 не умещается в 32 бита.")
+                         .arg(at);
+    case KlzErrorKind::NegativeObjectCount:
+        return QStringLiteral("Заголовок файла повреждён: число объектов (по смещению %1) отрицательно.").arg(at);
+    case KlzErrorKind::BadKindCount:
+        return QStringLiteral("Заголовок файла повреждён: число записей «%1» (по смещению %2) меньше -1.").arg(kind, at);
+    case KlzErrorKind::WriteFailed:
+    case KlzErrorKind::RecordOutsideFile:
+    case KlzErrorKind::ReadOnlyFile: return failureText(error);
+    }
+    return {};
+}
+
 } // namespace
+
+Report loadFailureReport(const kv::klz::KlzError& error, std::optional<std::uint64_t> fileSize)
+{
+    QString text = QStringLiteral("Не удалось загрузить файл:\n") + kvapp::toQString(error.path.u16string()) +
+                   QStringLiteral("\n\n") + loadCause(error, fileSize);
+    if (error.system)
+        text += QStringLiteral("\nПричина: %1.").arg(QString::fromLocal8Bit(error.system.message()));
+    return {QStringLiteral("Файл не загружен"), text};
+}
+
+Report pastEndReport(const QString& path, std::uint64_t fileSize, const kv::klz::RecordsPastEnd& past)
+{
+    QString text = QStringLiteral("Файл короче своих секций:\n%1\n\nДлина файла %2, и за его концом лежат записи, "
+                                  "которых нет ни у одного объекта:")
+                       .arg(path, bytesText(fileSize));
+    for (kv::klz::PrimitiveKind kind : kv::klz::AllKinds)
+        if (const std::int64_t n = past.of(kind); n > 0)
+            text += QStringLiteral("\n  %1: %2").arg(kindName(kind)).arg(n);
+    text += QStringLiteral("\n\nФайл, вероятно, обрезан. Записи внутри файла показываются и сохраняются как обычно.");
+    return {QStringLiteral("Файл короче своих секций"), text};
+}
 
 Report refusalReport(const QString& label, const QString& text, const kv::FieldTextError& error,
                      char16_t decimalSeparator)
@@ -71,9 +161,15 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
     case kv::FieldTextRefusal::OutOfRange: reason = QStringLiteral("число вне допустимого диапазона"); break;
     }
     const QString range = kvapp::toQString(kv::fieldRangeText(error.type, decimalSeparator));
+    QString hint;
+    if (error.refusal == kv::FieldTextRefusal::NotANumber) {
+        if (const auto fixed = withLocaleSeparator(text, error.type, decimalSeparator))
+            hint = QStringLiteral("\nДесятичный разделитель здесь — «%1» (%2): введите «%3».")
+                       .arg(QChar(decimalSeparator), separatorName(decimalSeparator), *fixed);
+    }
     return {QStringLiteral("Значения не сохранены"),
-            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.\nДопустимый диапазон: %4.\n\nЗапись в файле не изменена.")
-                .arg(field, text, reason, range)};
+            QStringLiteral("Поле «%1»: текст «%2» не принят: %3.%4\nДопустимый диапазон: %5.\n\nЗапись в файле не изменена.")
+                .arg(field, text, reason, hint, range)};
 }
 
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)

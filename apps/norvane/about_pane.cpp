@@ -20,6 +20,10 @@ QLineEdit* makeLine(QWidget* parent, const QString& name, const QRect& rect, QPo
 {
     auto* line = kvapp::placePixels(makeTextBox(parent, TitleBlue, LargePoints), name, rect, origin);
     line->setReadOnly(true);
+    // Plain text on the pane: no frame and no fill of its own, so that the author and web lines,
+    // whose rectangles overlap, never cover each other.
+    line->setFrame(false);
+    line->setAutoFillBackground(false);
     line->setAlignment(Qt::AlignCenter);
     line->setText(text);
     line->setAccessibleName(accessibleName);

@@ -1,6 +1,8 @@
 #include "atomic_commit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace norvane {
@@ -23,8 +25,18 @@ kv::Expected<void, kv::textdb::CommitError> commitAtomically(const std::filesyst
     QSaveFile file(name);
     // Never fall back to writing the original in place (a read-only directory must fail).
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        // The new database is written beside the old one and renamed over it, so the folder
+        // itself must be writable, even when the file is.
+        const QFileInfo folder(QFileInfo(name).absolutePath());
+        if (folder.isDir() && !folder.isWritable())
+            return kv::unexpected(kv::textdb::CommitError{
+                QStringLiteral("the folder %1 is not writable; the database is replaced through a new file "
+                               "written in its folder, so the folder must be writable")
+                    .arg(QDir::toNativeSeparators(folder.absoluteFilePath()))
+                    .toStdU16String()});
         return failure(file);
+    }
     // Qt copies the original's permissions onto the temporary file itself; set them here as well so
     // that a replaced database never ends up with the temporary file's private mode.
     if (original != QFileDevice::Permissions() && !file.setPermissions(original))

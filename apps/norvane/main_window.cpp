@@ -4,6 +4,7 @@
 #include "atomic_commit.h"
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,6 +79,12 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
     buildMenus();
     buildControls(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    kvapp::pressFocusedButtonOnEnter(this);
+    // Escape closes the about pane as its OK button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (Frame1->isVisible())
+            Command2_Click();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -94,6 +102,7 @@ void MainWindow::buildMenus()
     opp->setObjectName(QStringLiteral("opp"));
     QAction* tb = opp->addAction(QStringLiteral("textdb_XX.def"));
     tb->setObjectName(QStringLiteral("tb"));
+    tb->setShortcut(QKeySequence::Open);
     connect(tb, &QAction::triggered, this, &MainWindow::tb_Click);
 
     QAction* ooo = menuBar()->addAction(QStringLiteral("Help..."));

@@ -2,6 +2,7 @@
 
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
@@ -9,7 +10,6 @@
 #include "messages.h"
 
 #include "carindex/car_field.h"
-#include "text/cp1251.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -105,6 +105,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     setFixedSize(620, 447);
     setFont(fittingFont());
     buildControls();
+    kvapp::pressFocusedButtonOnEnter(this);
     Form_Load();
 }
 
@@ -174,10 +175,11 @@ void MainWindow::Form_Load()
 
 void MainWindow::List1_Click(int row)
 {
-    const auto record = readCarIndexRecord(Index, recordOfRow(row));
-    if (!record)
-        return;  // the boxes, ShownRecord and CurrentRecord stay with the last record read
     CurrentRecord = recordOfRow(row);
+    const auto record = readCarIndexRecord(Index, CurrentRecord);
+    ShownRecordIsCurrent = record.has_value();
+    if (!record)
+        return;  // the boxes and ShownRecord stay with the last record read; a save is refused
     ShownRecord = *record;
     Text1->setText(shownText(ShownRecord.carName));
     Text2->setText(shownText(ShownRecord.systemName));
@@ -187,10 +189,19 @@ void MainWindow::List1_Click(int row)
 
 void MainWindow::Command2_Click()
 {
+    if (!ShownRecordIsCurrent) {
+        dialogs_.message(this, formCaption(), unreadRecordText(CurrentRecord), kvapp::MessageIcon::Exclamation);
+        return;
+    }
     const std::array boxes{Text1, Text2, Text3, Text4};
-    for (const QLineEdit* box : boxes)
-        if (box->text().isEmpty())
-            return;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!boxes[i]->text().isEmpty())
+            continue;
+        dialogs_.message(this, formCaption(), emptyBoxText(QString::fromUtf16(BoxRows[i].caption)),
+                         kvapp::MessageIcon::Exclamation);
+        boxes[i]->setFocus();
+        return;
+    }
 
     CarIndexRecord record = ShownRecord;  // extra goes back as it was read
     record.carName = encodeCarField(kvapp::toU16(Text1->text()));
@@ -203,9 +214,13 @@ void MainWindow::Command2_Click()
         dialogs_.message(this, formCaption(), saveFailureText(written.error()), kvapp::MessageIcon::Critical);
         return;
     }
-    // The entry of the record written; a list entry ends at its first zero character.
+    // The boxes and the entry show what was stored: a character that Windows-1251 lacks is a "?".
+    Text1->setText(shownText(record.carName));
+    Text2->setText(shownText(record.systemName));
+    Text3->setText(shownText(record.model));
+    Text4->setText(shownText(record.shadowModel));
     if (QListWidgetItem* entry = List1->item(rowOfRecord(CurrentRecord)))
-        entry->setText(kvapp::toQString(kv::untilFirstZero(kvapp::toU16(Text1->text()))));
+        entry->setText(Text1->text());
 }
 
 } // namespace rovint

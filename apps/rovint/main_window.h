@@ -35,8 +35,9 @@ private:
 
     kvapp::Dialogs& dialogs_;
     kv::carindex::CarIndex Index;
-    std::int32_t CurrentRecord = 0;  // the record in the boxes; 0 until one has been shown
+    std::int32_t CurrentRecord = 0;  // the record selected in the list; 0 until the first selection
     kv::carindex::CarIndexRecord ShownRecord;
+    bool ShownRecordIsCurrent = false;  // false after a failed read: the boxes show another record
 
     QGroupBox* Frame2 = nullptr;
     QLineEdit* Text1 = nullptr;  // carName

@@ -45,4 +45,25 @@ QString saveFailureText(const kv::FileError& error)
     return describe(error) + QStringLiteral("\n\nИзменения не сохранены.");
 }
 
+QString createdEmptyText(const QString& path)
+{
+    return QStringLiteral("Файл carindex.def не найден в папке программы, поэтому создан новый пустой файл:\n%1\n\n"
+                          "Все 81 машина в списке будут пустыми. Редактор всегда открывает carindex.def из папки, "
+                          "в которой лежит сама программа: чтобы править машины игры, положите её carindex.def "
+                          "в эту папку и запустите редактор снова.")
+        .arg(path);
+}
+
+QString emptyBoxText(const QString& label)
+{
+    return QStringLiteral("Поле «%1» пустое: изменения не сохранены.\nЗаполните его и сохраните снова.").arg(label);
+}
+
+QString unreadRecordText(std::int32_t record)
+{
+    return QStringLiteral("Запись %1 не удалось прочитать, когда её выбрали в списке, и поля показывают не её: "
+                          "изменения не сохранены.\nВыберите машину в списке снова.")
+        .arg(record);
+}
+
 } // namespace rovint

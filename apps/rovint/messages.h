@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace rovint {
 
 QString formCaption();
@@ -12,5 +14,11 @@ QString formCaption();
 QString openFailureText(const kv::FileError& error);
 // A save did not reach the file.
 QString saveFailureText(const kv::FileError& error);
+// The file was missing beside the program and has been created empty at path.
+QString createdEmptyText(const QString& path);
+// A save refused because the box labelled label is empty.
+QString emptyBoxText(const QString& label);
+// A save refused because record could not be read when it was selected.
+QString unreadRecordText(std::int32_t record);
 
 } // namespace rovint

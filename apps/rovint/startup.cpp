@@ -18,6 +18,10 @@ std::unique_ptr<MainWindow> startRovint(const QString& directory, kvapp::Dialogs
         dialogs.message(nullptr, formCaption(), openFailureText(index.error()), kvapp::MessageIcon::Critical);
         return nullptr;
     }
+    if (index->Created)
+        dialogs.message(nullptr, formCaption(),
+                        createdEmptyText(QString::fromStdU16String(index->File.path().u16string())),
+                        kvapp::MessageIcon::Information);
     return std::make_unique<MainWindow>(dialogs, std::move(*index));
 }
 

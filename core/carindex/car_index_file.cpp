@@ -48,10 +48,13 @@ std::optional<FileError> nameNoLongerLeadsToAFile(const CarIndex& index, std::ui
 
 Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory)
 {
-    auto file = BinaryFile::openOrCreate(directory / CarIndexFileName);
+    const auto path = directory / CarIndexFileName;
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
+    auto file = BinaryFile::openOrCreate(path);
     if (!file)
         return unexpected(file.error());
-    CarIndex index{std::move(*file), 0};
+    CarIndex index{std::move(*file), 0, !existed};
     // The count is the number of the record after the one just read, minus one: 82 for every
     // file, however long. Reading record 82 proves the file readable before the window uses it.
     auto last = readRecord(index.File, LastCarRecord);

@@ -19,10 +19,11 @@ inline constexpr std::int32_t LastCarRecord = 82;
 struct CarIndex {
     BinaryFile File;
     std::int32_t CarRecordCount = 0;  // records 1 to CarRecordCount are read and written
+    bool Created = false;             // the file was missing and the open created it empty
 };
 
-// Opens (creating it empty when missing) directory/"carindex.def" for reading and writing, and
-// reads record 82 to fix CarRecordCount at 82. A file that cannot be opened for both, or whose
+// Opens (creating it empty when missing, and then saying so in Created) directory/"carindex.def"
+// for reading and writing, and reads record 82 to fix CarRecordCount at 82. A file that cannot be opened for both, or whose
 // record 82 cannot be read, is an error with the path and the system's reason.
 Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory);
 

@@ -18,10 +18,6 @@ float FieldValue::asF32() const noexcept { return floatFromBits(bits); }
 
 namespace {
 
-constexpr std::uint32_t QuietNaNBits = 0x7FC00000u;
-constexpr std::uint32_t PlusInfBits = 0x7F800000u;
-constexpr std::uint32_t MinusInfBits = 0xFF800000u;
-
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -264,14 +260,6 @@ Expected<FieldValue, FieldTextError> parseFieldText(std::u16string_view text, Fi
     const auto trimmed = trimBlanks(text);
     if (trimmed.empty())
         return refuse(FieldTextRefusal::Empty, type);
-    if (type == FieldType::F32) {
-        if (trimmed == u"NaN")
-            return FieldValue{QuietNaNBits};
-        if (trimmed == u"Inf")
-            return FieldValue{PlusInfBits};
-        if (trimmed == u"-Inf")
-            return FieldValue{MinusInfBits};
-    }
     DecimalNumber number;
     if (!splitNumber(trimmed, separator, number))
         return refuse(FieldTextRefusal::NotANumber, type);

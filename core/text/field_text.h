@@ -9,7 +9,8 @@
 // parseFieldText is strict: blanks around one number with an optional sign, digits, the locale's
 // separator and an optional exponent. U8 and I16 round to the nearest integer (ties to even) and
 // must then fit their range; F32 rounds to the nearest single and refuses magnitudes beyond it.
-// "NaN", "Inf" and "-Inf" are accepted back for F32 so that such a field saves unchanged.
+// "NaN", "Inf" and "-Inf" are letters like any others and are refused: a box that still shows a
+// stored non-finite single saves that single's bits through the pane, never through this parse.
 #include "io/expected.h"
 
 #include <cstdint>

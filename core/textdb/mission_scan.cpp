@@ -34,7 +34,7 @@ Expected<std::int32_t, TextDbError> readInt32(const ZeroFilledRead& read, std::u
     return loadLE<std::int32_t>(bytes->data());
 }
 
-MissionScan scan(const ZeroFilledRead& read, const std::filesystem::path& path)
+MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::filesystem::path& path)
 {
     MissionScan result;
     const auto fail = [&](TextDbErrorKind kind, std::uint64_t offset, std::int64_t value) {
@@ -48,6 +48,12 @@ MissionScan scan(const ZeroFilledRead& read, const std::filesystem::path& path)
     }
     if (*entryCount < 0) {
         fail(TextDbErrorKind::NegativeEntryCount, TextDb::EntryCountOffset, *entryCount);
+        return result;
+    }
+    // The index that entryCount claims must lie in the file: a cut database lists nothing.
+    const std::uint64_t indexEnd = TextDb::entryOffset(static_cast<std::uint64_t>(*entryCount) + 1);
+    if (indexEnd > fileSize) {
+        fail(TextDbErrorKind::IndexOutsideFile, TextDb::EntryCountOffset, *entryCount);
         return result;
     }
     // Room for entryCount + 1 ids; no more than the scan can find is ever allocated.
@@ -69,6 +75,11 @@ MissionScan scan(const ZeroFilledRead& read, const std::filesystem::path& path)
             continue;
         if (entry.textOffset < 0) {
             fail(TextDbErrorKind::NegativeTextOffset, at + TextDb::TextOffsetField, entry.textOffset);
+            return result;
+        }
+        // A text must start inside the file; only its 70-byte read may run past the end.
+        if (static_cast<std::uint64_t>(entry.textOffset) >= fileSize) {
+            fail(TextDbErrorKind::TextOffsetOutsideFile, at + TextDb::TextOffsetField, entry.textOffset);
             return result;
         }
         auto text = readArray<TextDb::ListTextWidth>(read, static_cast<std::uint64_t>(entry.textOffset));
@@ -96,6 +107,12 @@ MissionScan scanMissions(const std::filesystem::path& path)
         failed.failure = TextDbError{TextDbErrorKind::OpenFailed, path, -1, 0, file.error().system, {}};
         return failed;
     }
+    auto fileSize = file->size();
+    if (!fileSize) {
+        MissionScan failed;
+        failed.failure = TextDbError{TextDbErrorKind::ReadFailed, path, -1, 0, fileSize.error().system, {}};
+        return failed;
+    }
     const auto readFile = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
         auto got = file->readSomeAt(offset, out);
         if (!got)
@@ -121,7 +138,7 @@ MissionScan scanMissions(const std::filesystem::path& path)
         std::copy_n(index.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
         return {};
     };
-    return scan(read, path);
+    return scan(read, *fileSize, path);
 }
 
 MissionScan scanMissions(std::span<const std::byte> database)
@@ -135,7 +152,7 @@ MissionScan scanMissions(std::span<const std::byte> database)
         }
         return {};
     };
-    return scan(read, {});
+    return scan(read, database.size(), {});
 }
 
 std::u16string missionListText(std::span<const std::byte, TextDb::ListTextWidth> bytes)

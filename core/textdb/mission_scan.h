@@ -30,9 +30,11 @@ struct [[nodiscard]] MissionScan {
     bool ok() const noexcept { return !failure.has_value(); }
 };
 
-// Scans entries 1 to ScanLimit in order, whatever entryCount says; bytes past the end of the file
-// read as zeros. Fails when the file cannot be opened or read, entryCount is negative, a mission's
-// textOffset is negative, or there are more missions than entryCount + 1.
+// Scans entries 1 to ScanLimit in order, whatever entryCount says; index entries past the end of
+// the file, and the end of a text's 70-byte read past it, read as zeros. Fails when the file
+// cannot be opened or read, entryCount is negative, the index it claims (8(entryCount + 1) bytes)
+// does not fit in the file, a mission's textOffset is negative or at or past the end of the file,
+// or there are more missions than entryCount + 1.
 MissionScan scanMissions(const std::filesystem::path& path);
 // The same scan over a database held in memory.
 MissionScan scanMissions(std::span<const std::byte> database);

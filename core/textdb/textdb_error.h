@@ -15,8 +15,8 @@ enum class TextDbErrorKind {
     TooManyMissions,       // more missions than entryCount + 1 (offset: the entry)
     IndexOutsideFile,      // entryCount < 0, or the index it claims does not fit in the file
     NoAnchor,              // no entry 6000 among entries 2 to entryCount
-    // The anchor's textOffset, or that of the entry to change, is not in 1 ... length - 1, or
-    // points into the index (offset: the field).
+    // A mission's textOffset is at or past the end of the file; the anchor's, or that of the
+    // entry to change, is not in 1 ... length - 1, or points into the index (offset: the field).
     TextOffsetOutsideFile,
     TextOffsetInIndex,
     EntryOutsideIndex,     // the entry to change is not one of entries 1 ... entryCount (value: its number)

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kv::parseLeadingNumber(decoded);
     (void)kv::parseLeadingNumber(wide);
 
-    // A stored single shows as a text that parses back to the single nearest to that text.
+    // A stored finite single shows as a text that parses back to the single nearest to that text;
+    // the texts of the non-finite singles are refused.
     if (size >= 4) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, data, 4);
@@ -57,13 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char16_t separator : {u'.', u','}) {
             const auto text = kv::toFieldText(value, kv::FieldType::F32, separator);
             const auto back = kv::parseFieldText(text, kv::FieldType::F32, separator);
-            check(back.has_value());
             const float f = value.asF32();
-            if (std::isnan(f))
-                check(std::isnan(back->asF32()));
-            else if (std::isinf(f))
-                check(back->bits == bits);
-            else {
+            check(back.has_value() == std::isfinite(f));
+            if (std::isfinite(f)) {
                 const float nearest = std::strtof(asciiWithPeriod(text).c_str(), nullptr);
                 check(std::memcmp(&nearest, &back->bits, 4) == 0);
             }

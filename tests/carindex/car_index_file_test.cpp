@@ -92,8 +92,15 @@ TEST_F(CarIndexFile, MissingFileIsCreatedEmpty)
 {
     auto index = open();
     EXPECT_EQ(index.CarRecordCount, 82);
+    EXPECT_TRUE(index.Created);
     ASSERT_TRUE(std::filesystem::is_regular_file(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+    // Opened again, the same empty file already exists.
+    ASSERT_TRUE(index.File.close());
+    EXPECT_FALSE(open().Created);
+    kvtest::writeFile(path, patterned(FileOf82));
+    EXPECT_FALSE(open().Created);
 }
 
 TEST_F(CarIndexFile, BytesPastTheEndReadAsZeros)

@@ -3,6 +3,7 @@
 #include "support/fixture.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
 #include <QTest>
@@ -57,4 +58,27 @@ TEST(OpenDialog, FilterIgnoresTheCaseOfNames)
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
 #endif
     EXPECT_EQ(listedNames(dialog, 3), listed);
+}
+
+// The file-type box shows the description as given, without the pattern appended to it.
+TEST(OpenDialog, FileTypeBoxShowsTheDescriptionAlone)
+{
+    struct Case {
+        kvapp::OpenFileRequest request;
+        QString shown;
+    };
+    const Case cases[] = {
+        {{"Загрузить файл Tree.klz", "(Tree.klz)", "*.klz"}, "(Tree.klz)"},
+        {{"Открыть textdb_XX.def файл", "*.def", "*.def"}, "*.def"},
+    };
+    for (const Case& c : cases) {
+        QFileDialog dialog;
+        kvapp::configureOpenDialog(dialog, c.request);
+        dialog.show();
+        auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 1);
+        EXPECT_EQ(types->itemText(0), c.shown);
+        EXPECT_TRUE(dialog.testOption(QFileDialog::HideNameFilterDetails));
+    }
 }

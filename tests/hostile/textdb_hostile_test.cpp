@@ -26,38 +26,42 @@ const std::vector<kvtest::DbEntry> Entries = {
 struct Cut {
     const char* name;
     std::size_t length;
-    std::vector<Mission> missions;        // the scan never fails on these: missing bytes are zeros
+    std::vector<Mission> missions;          // listed, before a failure if there is one
+    std::optional<TextDbErrorKind> scanFailure; // none: the scan lists the missions
     std::optional<TextDbErrorKind> refusal; // none: the insertion goes through
     std::optional<TextDbErrorKind> changeRefusal; // of "beta" (entry 3, 59 ... 62, its zero at 63)
 };
 
-// The first bytes of the file as a mission text: the 5 of entryCount, then zeros.
-const std::u16string HeaderText = u"\u0005";
-
 const std::vector<Cut>& cuts()
 {
     using K = TextDbErrorKind;
+    constexpr auto None = std::nullopt;
     static const std::vector<Cut> all = {
-        {"empty file", 0, {}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"inside entryCount", 3, {}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"inside the spare field", 6, {}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"header only", 8, {}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"inside entry 1's id", 10, {}, K::IndexOutsideFile, K::IndexOutsideFile},
-        // A missing textOffset reads as 0: the text is read from the header.
-        {"entry 2's id without its textOffset", 20, {{5000, HeaderText}}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"inside entry 3's textOffset", 30, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"the end marker's id without its textOffset", 36, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"inside the last entry", 44, {{5000, u""}, {5001, u""}}, K::IndexOutsideFile, K::IndexOutsideFile},
-        {"the index whole, no texts", 48, {{5000, u""}, {5001, u""}}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
-        {"inside the first text", 50, {{5000, u""}, {5001, u""}}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
-        {"inside a mission text", 56, {{5000, u"alp"}, {5001, u""}}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
-        {"a mission text without its terminator", 58, {{5000, u"alpha"}, {5001, u""}}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
-        {"inside the last mission text", 62, {{5000, u"alpha"}, {5001, u"bet"}}, K::TextOffsetOutsideFile, K::TextNotTerminated},
-        {"right before the end marker's text", 64, {{5000, u"alpha"}, {5001, u"beta"}}, K::TextOffsetOutsideFile, std::nullopt},
-        {"inside the end marker's text", 66, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt, std::nullopt},
-        {"the end marker's text without its terminator", 67, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt, std::nullopt},
-        {"inside the last text", 70, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt, std::nullopt},
-        {"the whole database", 73, {{5000, u"alpha"}, {5001, u"beta"}}, std::nullopt, std::nullopt},
+        {"empty file", 0, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"inside entryCount", 3, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"inside the spare field", 6, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"header only", 8, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"inside entry 1's id", 10, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"entry 2's id without its textOffset", 20, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"inside entry 3's textOffset", 30, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"the end marker's id without its textOffset", 36, {}, K::IndexOutsideFile, K::IndexOutsideFile,
+         K::IndexOutsideFile},
+        {"inside the last entry", 44, {}, K::IndexOutsideFile, K::IndexOutsideFile, K::IndexOutsideFile},
+        {"the index whole, no texts", 48, {}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile,
+         K::TextOffsetOutsideFile},
+        {"inside the first text", 50, {}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
+        {"inside a mission text", 56, {{5000, u"alp"}}, K::TextOffsetOutsideFile, K::TextOffsetOutsideFile,
+         K::TextOffsetOutsideFile},
+        {"a mission text without its terminator", 58, {{5000, u"alpha"}}, K::TextOffsetOutsideFile,
+         K::TextOffsetOutsideFile, K::TextOffsetOutsideFile},
+        {"inside the last mission text", 62, {{5000, u"alpha"}, {5001, u"bet"}}, None, K::TextOffsetOutsideFile,
+         K::TextNotTerminated},
+        {"right before the end marker's text", 64, {{5000, u"alpha"}, {5001, u"beta"}}, None, K::TextOffsetOutsideFile,
+         None},
+        {"inside the end marker's text", 66, {{5000, u"alpha"}, {5001, u"beta"}}, None, None, None},
+        {"the end marker's text without its terminator", 67, {{5000, u"alpha"}, {5001, u"beta"}}, None, None, None},
+        {"inside the last text", 70, {{5000, u"alpha"}, {5001, u"beta"}}, None, None, None},
+        {"the whole database", 73, {{5000, u"alpha"}, {5001, u"beta"}}, None, None, None},
     };
     return all;
 }
@@ -86,12 +90,13 @@ TEST(HostileTextDb, DatabaseCutAtEveryBoundary)
         const Bytes db(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut.length));
         kvtest::writeFile(path, db);
 
-        const auto fromFile = kv::textdb::scanMissions(path);
-        EXPECT_TRUE(fromFile.ok());
-        EXPECT_EQ(fromFile.missions, cut.missions);
-        const auto fromMemory = kv::textdb::scanMissions(std::span<const std::byte>(db));
-        EXPECT_TRUE(fromMemory.ok());
-        EXPECT_EQ(fromMemory.missions, cut.missions);
+        for (const auto& scan : {kv::textdb::scanMissions(path), kv::textdb::scanMissions(std::span<const std::byte>(db))}) {
+            EXPECT_EQ(scan.missions, cut.missions);
+            EXPECT_EQ(scan.ok(), !cut.scanFailure);
+            if (!scan.ok() && cut.scanFailure) {
+                EXPECT_EQ(scan.failure->kind, *cut.scanFailure);
+            }
+        }
 
         Commit commit;
         const auto inserted = kv::textdb::insertMissionText(path, u"new", commit.step());
@@ -153,16 +158,17 @@ TEST(HostileTextDb, TextChangeOnADatabaseCutAtEveryBoundary)
 
 TEST(HostileTextDb, DatabaseWithoutEndMarkerCutInsideItsIndex)
 {
-    // Two missions and no end marker, cut after entry 2's id: entry 1's text lies past the end,
-    // entry 2's missing textOffset reads as 0, and every later group of 8 bytes reads as zeros.
+    // Two missions and no end marker, cut after entry 2's id: the index that entryCount claims
+    // reaches past the end, so the scan lists nothing and the insertion is refused.
     Bytes db = kvtest::buildDb({{5000, "alpha"}, {5001, "beta"}});
     db.resize(20);
     kvtest::TempDir dir;
     const auto path = dir.file("textdb_en.def");
     kvtest::writeFile(path, db);
     const auto scan = kv::textdb::scanMissions(path);
-    EXPECT_TRUE(scan.ok());
-    EXPECT_EQ(scan.missions, (std::vector<Mission>{{5000, u""}, {5001, u"\u0002"}}));
+    ASSERT_FALSE(scan.ok());
+    EXPECT_EQ(scan.failure->kind, TextDbErrorKind::IndexOutsideFile);
+    EXPECT_TRUE(scan.missions.empty());
     Commit commit;
     const auto inserted = kv::textdb::insertMissionText(path, u"new", commit.step());
     ASSERT_FALSE(inserted);

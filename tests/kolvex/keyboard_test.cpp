@@ -97,6 +97,35 @@ TEST(KolvexKeyboard, ButtonsArePressedWithSpace)
     EXPECT_EQ(w.ui.dialogs.openRequests.size(), 2u);
 }
 
+TEST(KolvexKeyboard, ReturnAndEnterPressTheFocusedButtonAndCtrlOOpens)
+{
+    OneSphereWindow w;
+    w.ui.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.ui.window()));
+    w.ui.clickItem(q("List1"), 0);
+    const std::pair<const char*, const char*> presses[] = {
+        {"Command2", "Frame01"}, {"Command11", "pro"}, {"Command7", "FrameSF"}};
+    for (const auto& [button, shown] : presses) {
+        w.ui.get(q(button))->setFocus();
+        w.key(button, Qt::Key_Return);
+        EXPECT_TRUE(w.ui.get(q(shown))->isVisible()) << button;
+    }
+    EXPECT_EQ(w.ui.dialogs.beeps, 2);
+
+    // Enter on a pane's save button saves the selected record.
+    w.ui.clickItem(q("List7"), 0);
+    w.ui.type(q("Text5(0)"), q("9"));
+    w.ui.get(q("Command17"))->setFocus();
+    w.key("Command17", Qt::Key_Enter);
+    EXPECT_EQ(readFile(w.path)[w.sphere() + 3], std::byte{9});
+
+    // Ctrl+O runs the open command from anywhere in the window.
+    w.ui.dialogs.answerOpen(std::nullopt);
+    QTest::keyClick(w.ui.get(q("List1")), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.ui.dialogs.openRequests.size(), 2u);
+    EXPECT_TRUE(w.ui.dialogs.messages.empty());
+}
+
 TEST(KolvexKeyboard, TabLeadsFromAPanesListThroughItsBoxesToItsButtons)
 {
     OneSphereWindow w;

@@ -1,4 +1,4 @@
-// Opening a file (the dialog, the object list, the count captions, silent failures) and selecting
+// Opening a file (the dialog, the object list, the count captions, failed and short files) and selecting
 // an object (kind lists, kind buttons, the reset of the panes), by mouse, keyboard and code.
 #include "support/tree_fixture.h"
 #include "window_driver.h"
@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
+
+#include <optional>
 
 namespace kvtest {
 namespace {
@@ -122,7 +124,13 @@ TEST(KolvexOpen, FailedLoadKeepsNamesReadAndPreviousCounts)
     EXPECT_EQ(w.ui.text(q("Label3")), q("Всего объектов: 3"));
     EXPECT_EQ(w.ui.text(q("Label01")), q("Кол-во объектов из scene.4ds: 4"));
     EXPECT_EQ(w.ui.text(q("Label06")), q("Кол-во объектов - Цилиндр: 1"));
-    EXPECT_TRUE(w.ui.dialogs.messages.empty());
+    // One message names the file and where it is broken.
+    ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+    const RecordedMessage& m = w.ui.dialogs.messages.front();
+    EXPECT_EQ(m.title, q("Файл не загружен"));
+    EXPECT_EQ(m.icon, kvapp::MessageIcon::Critical);
+    EXPECT_TRUE(m.text.contains(qpath(brokenPath))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(q("до начала файла (на -96)"))) << m.text.toStdString();
     // The selection left by the first file stays: caption and green buttons.
     EXPECT_EQ(w.ui.text(q("Label1")), q("Объект № 0"));
     EXPECT_TRUE(w.ui.get(q("Command4"))->isEnabled());
@@ -141,6 +149,80 @@ TEST(KolvexOpen, FailedFirstLoadKeepsPreLoadCaptions)
     EXPECT_EQ(ui.items(q("List1")), QStringList{q("one")});
     EXPECT_EQ(ui.text(q("Label3")), q("Всего объектов:"));
     EXPECT_EQ(ui.text(q("Label06")), q("Кол-во объектов Цилиндр:"));
+}
+
+// Every failed load keeps the state a failure leaves (the new path, the previous counts) and is
+// told in one message that names the file and what was wrong where.
+TEST(KolvexOpen, EveryFailedLoadIsToldWithTheFileAndTheCause)
+{
+    LoadedWindow w;
+    TreeFixture tree;
+    tree.names = {"one"};
+    const Bytes good = tree.build().bytes();
+    ByteBuilder negativeCount = tree.build();
+    negativeCount.i32(12, -3);
+    ByteBuilder badKindCount = tree.build();
+    badKindCount.i32(tree.collisionBase() + 48, -5); // FaceCount
+    struct Case {
+        const char* name;
+        std::optional<Bytes> bytes; // none: the file is gone when the load opens it
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"empty", Bytes{}, "Файл обрывается: данные по смещению 8 лежат за его концом (длина файла 0 байт)"},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 10),
+         "данные по смещению 8 лежат за его концом (длина файла 10 байт)"},
+        {"no collision tree", bytesOf("This is plain text, not a collision tree at all."),
+         "Это не файл tree.klz, или он повреждён или обрезан."},
+        {"negative object count", negativeCount.bytes(), "число объектов (по смещению 12) отрицательно"},
+        {"kind count below -1", badKindCount.bytes(), "число записей «из scene.4ds»"},
+        {"removed after it was chosen", std::nullopt, "Файл не открывается."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ui.dialogs.messages.clear();
+        const auto path = w.dir.file(std::string(c.name) + ".klz");
+        if (c.bytes)
+            writeFile(path, *c.bytes);
+        w.ui.open(path);
+        EXPECT_EQ(w.ui.text(q("LabelP")), qpath(path));
+        EXPECT_EQ(w.ui.text(q("Label3")), q("Всего объектов: 3"));
+        ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+        const RecordedMessage& m = w.ui.dialogs.messages.front();
+        EXPECT_EQ(m.title, q("Файл не загружен"));
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Critical);
+        EXPECT_TRUE(m.text.startsWith(q("Не удалось загрузить файл:\n") + qpath(path) + q("\n"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(q(c.cause))) << m.text.toStdString();
+    }
+}
+
+// A file whose header and object table load but whose last sections are cut: it loads as any
+// other, and one message says how many records of which kinds lie past its end.
+TEST(KolvexOpen, FileShorterThanItsSectionsLoadsAndIsTold)
+{
+    TempDir dir;
+    const TreeFixture tree = threeObjects();
+    const Bytes whole = tree.build().bytes();
+    const auto path = dir.file("tree.klz");
+    writeFile(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                          tree.recordOffset(PrimitiveKind::Plane, 0) + 10)));
+    WindowDriver ui;
+    ui.open(path);
+    EXPECT_EQ(ui.list(q("List1"))->count(), 3);
+    EXPECT_EQ(ui.text(q("Label04")), q("Кол-во объектов - Сфера: 2"));
+    ASSERT_EQ(ui.dialogs.messages.size(), 1u);
+    const RecordedMessage& m = ui.dialogs.messages.front();
+    EXPECT_EQ(m.title, q("Файл короче своих секций"));
+    EXPECT_EQ(m.icon, kvapp::MessageIcon::Exclamation);
+    EXPECT_TRUE(m.text.contains(qpath(path))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(q("\n  двусторонняя плоскость: 1\n  сфера: 2\n"))) << m.text.toStdString();
+    EXPECT_FALSE(m.text.contains(q("цилиндр"))) << m.text.toStdString();
+
+    // The records inside the file are selected as usual; the cut ones are never listed.
+    ui.clickItem(q("List1"), 0);
+    EXPECT_EQ(ui.items(q("List2")), clippings(2));
+    EXPECT_EQ(ui.list(q("List7"))->count(), 0);
+    EXPECT_EQ(ui.dialogs.messages.size(), 1u);
 }
 
 TEST(KolvexSelect, ClickFillsKindListsAndButtons)
@@ -322,9 +404,16 @@ TEST(KolvexSelect, HugeClaimedCountsInASmallFile)
     WindowDriver ui;
     ui.open(dir.file("t.klz"));
     EXPECT_EQ(ui.text(q("Label01")), q("Кол-во объектов из scene.4ds: 10000000"));
+    // One message: the records the file cannot hold.
+    ASSERT_EQ(ui.dialogs.messages.size(), 1u);
+    const RecordedMessage& m = ui.dialogs.messages.front();
+    EXPECT_EQ(m.title, q("Файл короче своих секций"));
+    EXPECT_TRUE(m.text.contains(q("из scene.4ds: 9999998\n"))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(q("сфера: 10000000"))) << m.text.toStdString();
+    EXPECT_FALSE(m.text.contains(q("куб:"))) << m.text.toStdString();
     ui.clickItem(q("List1"), 0);
     EXPECT_EQ(ui.items(q("List2")), clippings(2)); // the two faces the file holds
-    EXPECT_TRUE(ui.dialogs.messages.empty());
+    EXPECT_EQ(ui.dialogs.messages.size(), 1u);
 }
 
 } // namespace

@@ -437,6 +437,49 @@ TEST(KolvexPanes, LeavingAPaneAndComingBackKeepsTextsAndSelection)
     EXPECT_EQ(w.ui.list(q("List7"))->currentRow(), 1);
 }
 
+// A refused text that is a number with the other decimal separator says which one to type; the
+// words that non-finite singles show as are refused when typed.
+TEST(KolvexPanes, RefusalsOfNumbersWithTheOtherSeparatorAndOfTypedNonFiniteWords)
+{
+    struct Case {
+        const char* typed;
+        const char* hint; // nullptr: no separator hint
+    };
+    const Case cases[] = {
+        {"5,5", "Десятичный разделитель здесь — «.» (точка): введите «5.5»."},
+        {"-1,25E+3", "введите «-1.25E+3»"},
+        {"1,5,5", nullptr},
+        {"abc", nullptr},
+        {"NaN", nullptr},
+        {"Inf", nullptr},
+        {"-Inf", nullptr},
+    };
+    PaneWindow w(Kinds[3]); // spheres: Text5(1) is an F32
+    w.showItem(0);
+    const Bytes before = w.disk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.ui.dialogs.messages.clear();
+        w.ui.type(q("Text5(1)"), q(c.typed));
+        w.ui.click(q("Command17"));
+        EXPECT_EQ(w.disk(), before);
+        ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+        const QString text = w.ui.dialogs.messages[0].text;
+        EXPECT_TRUE(text.contains(q("это не число"))) << text.toStdString();
+        if (c.hint)
+            EXPECT_TRUE(text.contains(q(c.hint))) << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(q("разделитель"))) << text.toStdString();
+    }
+    // The property is an integer: "7,0" is 7 written with a comma.
+    w.ui.dialogs.messages.clear();
+    w.ui.type(q("Text5(1)"), q("1"));
+    w.ui.type(q("Text5(0)"), q("7,0"));
+    w.ui.click(q("Command17"));
+    ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w.ui.dialogs.messages[0].text.contains(q("введите «7.0»"))) << w.ui.dialogs.messages[0].text.toStdString();
+}
+
 // The user's locale writes decimals with a comma.
 class CommaLocale : public ::testing::Test {
 protected:
@@ -461,7 +504,9 @@ TEST_F(CommaLocale, StrictPaneShowsAndReadsTheLocalesSeparator)
     w.ui.type(q("Text5(3)"), q("0.25"));
     w.ui.click(q("Command17"));
     EXPECT_EQ(w.disk(), saved);
-    EXPECT_EQ(w.ui.dialogs.messages.size(), 1u);
+    ASSERT_EQ(w.ui.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w.ui.dialogs.messages[0].text.contains(q("Десятичный разделитель здесь — «,» (запятая): введите «0,25»")))
+        << w.ui.dialogs.messages[0].text.toStdString();
 }
 
 } // namespace

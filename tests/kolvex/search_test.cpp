@@ -148,6 +148,8 @@ TEST(KolvexSearch, AfterAFailedLoadStopsAtTheLastListedName)
     WindowDriver ui;
     ui.open(dir.file("t.klz"));
     ASSERT_EQ(ui.list(q("List1"))->count(), 2);
+    ASSERT_EQ(ui.dialogs.messages.size(), 1u); // the failed load's
+    ui.dialogs.messages.clear();
 
     ui.type(q("Text1"), q("zzz"));
     ui.click(q("Command3"));

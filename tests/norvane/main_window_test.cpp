@@ -336,6 +336,62 @@ TEST_F(Form1Test, MenusAndTheAboutPaneWorkFromTheKeyboard)
     EXPECT_EQ(items().size(), 2);
 }
 
+TEST_F(Form1Test, ShortcutsOpenAndCloseAndReturnPressesTheFocusedButton)
+{
+    const auto path = writeDb(buildDb(Database));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list()->setFocus();
+
+    // Ctrl+O runs the open dialog, as the menu item does.
+    dialogs.answerOpen(qpath(path));
+    QTest::keyClick(list(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(items().size(), 2);
+
+    // Return on the focused Insert button inserts; Enter on OK closes the about pane.
+    box("Text1")->setText("keyed");
+    button("Command1")->setFocus();
+    QTest::keyClick(button("Command1"), Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "All Right!");
+    EXPECT_EQ(items().size(), 3);
+
+    find<QAction>("ooo")->trigger();
+    ASSERT_EQ(QApplication::focusWidget(), button("Command2"));
+    QTest::keyClick(button("Command2"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("Command1"));
+
+    // Escape closes the pane as OK does, and does nothing else while the pane is hidden.
+    find<QAction>("ooo")->trigger();
+    ASSERT_TRUE(about()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("Command1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(about()->isVisible());
+    EXPECT_EQ(items().size(), 3);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(Form1Test, AboutTextsArePlainTextOnThePane)
+{
+    find<QAction>("ooo")->trigger();
+    for (const char* name : {"Text5", "Text6", "Text7"}) {
+        EXPECT_FALSE(box(name)->hasFrame()) << name;
+        EXPECT_FALSE(box(name)->autoFillBackground()) << name;
+    }
+    // Where a frame would be drawn (the boxes' left and right edges, and the band where the
+    // author line and the web line overlap), only the pane's grey shows.
+    const QImage image = window->centralWidget()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor grey(224, 224, 224);
+    for (const QPoint p : {QPoint(24, 140), QPoint(304, 140), QPoint(32, 158), QPoint(304, 158), QPoint(69, 83),
+                           QPoint(30, 150)})
+        EXPECT_EQ(image.pixelColor((QPointF(p) * ratio).toPoint()), grey) << p.x() << "," << p.y();
+}
+
 TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
 {
     const auto path = writeDb(buildDb(Database));
@@ -427,10 +483,15 @@ TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
         fs::path path;
         QStringList kept;
     };
+    const Bytes whole = buildDb(Database);
     const std::vector<Case> cases = {
         {"second mission with entryCount 0", writeDb(buildDb({{5000, "one"}, {5001, "two"}, {6000, "e"}}, 0), "a.def"),
          {"one"}},
         {"negative entryCount", writeDb(buildDb(Database, -1), "b.def"), {}},
+        {"index reaching past the end", writeDb(buildDb(Database, 40), "c.def"), {}},
+        {"second mission's text starting past the end",
+         writeDb(Bytes(whole.begin(), whole.begin() + 60), "d.def"), {"First m"}},
+        {"empty file", writeDb({}, "e.def"), {}},
         {"missing file", dir.file("missing.def"), {}},
     };
     const auto good = writeDb(buildDb(Database));
@@ -474,14 +535,16 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
         Bytes db;
         bool removeAfterOpen;
         const char* says;
+        std::optional<Bytes> afterOpen; // the file's bytes once the list has loaded
     };
     Bytes tInIndex = buildDb(Database);
     kv::storeLE<std::int32_t>(tInIndex.data() + 8 * 4 + 4, 8);
     const std::vector<Case> cases = {
-        {"no end marker", buildDb({{5000, "a"}, {5001, "b"}}), false, "has no end-marker entry 6000"},
-        {"marker text offset in the index", tInIndex, false, "points into the index"},
-        {"index larger than the file", buildDb(Database, 1000), false, "is damaged"},
-        {"file removed after the open", buildDb(Database), true, "cannot be opened"},
+        {"no end marker", buildDb({{5000, "a"}, {5001, "b"}}), false, "has no end-marker entry 6000", std::nullopt},
+        {"marker text offset in the index", tInIndex, false, "points into the index", std::nullopt},
+        {"index grown larger than the file after the open", buildDb(Database), false, "is damaged",
+         buildDb(Database, 1000)},
+        {"file removed after the open", buildDb(Database), true, "cannot be opened", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,6 +554,8 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
         dialogs.messages.clear();
         if (c.removeAfterOpen)
             fs::remove(path);
+        if (c.afterOpen)
+            kvtest::writeFile(path, *c.afterOpen);
         box("Text1")->setText("new text");
         box("Text4")->setText("typed"); // a reload would select and show a mission again
         QTest::mouseClick(button("Command1"), Qt::LeftButton);
@@ -506,7 +571,7 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
         if (c.removeAfterOpen)
             EXPECT_FALSE(fs::exists(path));
         else
-            EXPECT_EQ(kvtest::readFile(path), c.db);
+            EXPECT_EQ(kvtest::readFile(path), c.afterOpen.value_or(c.db));
     }
 }
 
@@ -526,6 +591,7 @@ TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
     fs::permissions(dir.path(), fs::perms::owner_all);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable")) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 

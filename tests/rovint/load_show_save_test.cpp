@@ -168,16 +168,73 @@ TEST_F(RovintEditor, SpacePaddedRecordSavedUnchangedIsStoredZeroPaddedAndReadsTh
     expectShows(editor, 6);
 }
 
-TEST_F(RovintEditor, AnyEmptyBoxRefusesTheSaveAndWritesNothing)
+TEST_F(RovintEditor, AnyEmptyBoxRefusesTheSaveWritesNothingAndSaysWhichBox)
 {
+    const char16_t* labels[] = {u"Название машины", u"Системное имя", u"3d модель", u"3d модель тени"};
+    editor.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window.get()));
     for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        editor.dialogs.messages.clear();
         editor.clickRow(10);
         editor.text(1)->setText("renamed");
         editor.text(i)->clear();
         press();
-        EXPECT_EQ(kvtest::readFile(editor.path), original) << "Text" << i;
-        EXPECT_EQ(editor.list()->item(10)->text(), carNameOf(12)) << "Text" << i;
+        EXPECT_EQ(kvtest::readFile(editor.path), original);
+        EXPECT_EQ(editor.list()->item(10)->text(), carNameOf(12));
+        ASSERT_EQ(editor.dialogs.messages.size(), 1u);
+        const auto& m = editor.dialogs.messages.front();
+        EXPECT_EQ(m.title, QStringLiteral("Редактор файла carindex.def"));
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Exclamation);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Поле «%1» пустое").arg(QString::fromUtf16(labels[i - 1]))))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("изменения не сохранены"))) << m.text.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), editor.text(i)) << "the empty box takes the keyboard";
     }
+}
+
+TEST_F(RovintEditor, SaveShowsWhatWasStored)
+{
+    // "€" and "Ж" are in Windows-1251; "ẞ", "→" and "😀" are not and are stored as "?".
+    editor.clickRow(7); // record 9
+    editor.text(1)->setText(QStringLiteral("Машина → 9 😀"));
+    editor.text(2)->setText(QStringLiteral("sysẞ"));
+    editor.text(3)->setText(QStringLiteral("€Ж"));
+    press();
+    EXPECT_TRUE(editor.dialogs.messages.empty());
+
+    const Bytes after = kvtest::readFile(editor.path);
+    const std::size_t base = 8 * RecordSize;
+    // The emoji is one character of its own but two UTF-16 units: it becomes one "?".
+    EXPECT_EQ(slice(after, base + 96, 32), zeroPadded("\xCC\xE0\xF8\xE8\xED\xE0 ? 9 ?", 32));
+    EXPECT_EQ(slice(after, base, 32), zeroPadded("sys?", 32));
+    EXPECT_EQ(slice(after, base + 32, 32), zeroPadded("\x88\xC6", 32));
+
+    EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Машина ? 9 ?"));
+    EXPECT_EQ(editor.text(2)->text(), QStringLiteral("sys?"));
+    EXPECT_EQ(editor.text(3)->text(), QStringLiteral("€Ж"));
+    EXPECT_EQ(editor.text(4)->text(), QString::fromStdString(shadowModelOf(9)));
+    EXPECT_EQ(editor.list()->item(7)->text(), QStringLiteral("Машина ? 9 ?"));
+
+    // What a new start shows.
+    editor.clickRow(0);
+    editor.clickRow(7);
+    EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Машина ? 9 ?"));
+    EXPECT_EQ(editor.text(2)->text(), QStringLiteral("sys?"));
+}
+
+TEST_F(RovintEditor, ReturnOnTheFocusedSaveButtonSaves)
+{
+    editor.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window.get()));
+    editor.clickRow(2); // record 4
+    editor.text(2)->setText("entered");
+    editor.save()->setFocus();
+    QTest::keyClick(editor.save(), Qt::Key_Return);
+    EXPECT_EQ(slice(kvtest::readFile(editor.path), 3 * RecordSize, 32), zeroPadded("entered", 32));
+    editor.text(2)->setText("keypad");
+    QTest::keyClick(editor.save(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(slice(kvtest::readFile(editor.path), 3 * RecordSize, 32), zeroPadded("keypad", 32));
     EXPECT_TRUE(editor.dialogs.messages.empty());
 }
 
@@ -264,4 +321,37 @@ TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
     ASSERT_EQ(after.size(), 2 * RecordSize);
     EXPECT_EQ(slice(after, 0, RecordSize), original);
     EXPECT_EQ(slice(after, RecordSize + 96, 32), zeroPadded("x", 32));
+}
+
+// A record that cannot be read when it is selected: the selection still makes it the current
+// record, the boxes keep the names of the last record read, and a save then writes nothing at all
+// (not those names into the selected record, nor into the record read last) and says why.
+// Every read of /proc/self/mem at these small offsets fails: no memory is mapped there.
+TEST(RovintFailedRead, SaveAfterAFailedReadWritesNothingAndSaysWhy)
+{
+    auto file = kv::BinaryFile::open("/proc/self/mem", kv::BinaryFile::Mode::ReadWrite);
+    if (!file)
+        GTEST_SKIP() << "no /proc/self/mem";
+    kvtest::ScriptedDialogs dialogs;
+    rovint::MainWindow window(dialogs, kv::carindex::CarIndex{std::move(*file), 82, false});
+    window.show();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+    ASSERT_TRUE(list && save);
+    ASSERT_EQ(list->count(), 81);
+    for (int i = 1; i <= 4; ++i)
+        window.findChild<QLineEdit*>(QStringLiteral("Text%1").arg(i))->setText(QStringLiteral("typed"));
+
+    for (const int row : {0, 5}) {
+        SCOPED_TRACE(row);
+        dialogs.messages.clear();
+        list->setCurrentRow(row);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const auto& m = dialogs.messages.front();
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Exclamation);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Запись %1 не удалось прочитать").arg(row + 2))) << m.text.toStdString();
+        EXPECT_FALSE(m.text.contains(QStringLiteral("Не удалось записать"))) << "no write was tried";
+        EXPECT_EQ(list->item(row)->text(), QString());
+    }
 }

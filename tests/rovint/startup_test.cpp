@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -85,19 +88,69 @@ TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
     EXPECT_EQ(kvtest::readFile(readOnly / "carindex.def"), carFile(82));
 }
 
+bool editorShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Form1" && w->isVisible())
+            return true;
+    return false;
+}
+
+// Notes, with each message, whether the editor window was on screen when it came.
+class WatchedDialogs final : public kvapp::Dialogs {
+public:
+    std::optional<QString> openFile(QWidget*, const kvapp::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
+    void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
+    {
+        windowShownAtMessage.push_back(editorShown());
+        recorded.message(parent, title, text, icon);
+    }
+    bool confirm(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { return false; }
+    void beep() override {}
+
+    kvtest::ScriptedDialogs recorded;
+    std::vector<bool> windowShownAtMessage;
+};
+
 TEST(RovintStartup, OpenFileShowsTheWindowAndRunsTheLoop)
 {
     kvtest::TempDir dir;
+    kvtest::writeFile(dir.file("carindex.def"), carFile(82));
     kvtest::ScriptedDialogs dialogs;
     bool shown = false;
     const int status = rovint::runRovint(qtPath(dir.path()), dialogs, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            shown = shown || (w->objectName() == "Form1" && w->isVisible());
+        shown = editorShown();
         return 7;
     });
     EXPECT_EQ(status, 7);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.messages.empty());
-    // A missing file is created empty and stays empty until a save.
-    EXPECT_EQ(std::filesystem::file_size(dir.file("carindex.def")), 0u);
+}
+
+TEST(RovintStartup, MissingFileIsCreatedEmptyAndSaidOnceBeforeTheWindowShows)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("carindex.def");
+    WatchedDialogs dialogs;
+    bool shown = false;
+    EXPECT_EQ(rovint::runRovint(qtPath(dir.path()), dialogs, [&] {
+        shown = editorShown();
+        return 0;
+    }), 0);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(dialogs.recorded.messages.size(), 1u);
+    EXPECT_EQ(dialogs.windowShownAtMessage, std::vector<bool>{false});
+    const auto& m = dialogs.recorded.messages.front();
+    EXPECT_EQ(m.title, QStringLiteral("Редактор файла carindex.def"));
+    EXPECT_EQ(m.icon, kvapp::MessageIcon::Information);
+    EXPECT_TRUE(m.text.contains(qtPath(path))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("создан новый пустой файл"))) << m.text.toStdString();
+    // The file is created empty and stays empty until a save.
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+    // The next start finds the (still empty) file and says nothing.
+    WatchedDialogs again;
+    EXPECT_EQ(rovint::runRovint(qtPath(dir.path()), again, [] { return 0; }), 0);
+    EXPECT_TRUE(again.recorded.messages.empty());
 }

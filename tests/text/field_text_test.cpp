@@ -185,10 +185,10 @@ TEST(ParseFieldText, SinglesRoundToNearestAndRefuseBeyondRange)
         {"1E-46", 0x00000000u, true},           // below half the smallest subnormal: zero
         {"-1E-400", 0x80000000u, true},
         {"1.17549435E-38", 0x00800000u, true},
-        {"NaN", 0x7FC00000u, true},
-        {"Inf", 0x7F800000u, true},
-        {"-Inf", 0xFF800000u, true},
-        {" Inf ", 0x7F800000u, true},
+        {"NaN", 0, false}, // the shown texts of the non-finite singles are not numbers
+        {"Inf", 0, false},
+        {"-Inf", 0, false},
+        {" Inf ", 0, false},
         {"inf", 0, false},
         {"nan", 0, false},
         {"+Inf", 0, false},
@@ -245,11 +245,18 @@ TEST(FieldTextRoundTrip, ShownTextOfASingleParsesToTheNearestSingle)
     }
 }
 
-TEST(FieldTextRoundTrip, NonFiniteSinglesSaveUnchangedInCanonicalForm)
+// The non-finite singles show as "Inf", "-Inf" and "NaN" (any payload); typed back, those texts
+// are letters and are refused (the pane keeps an unedited box's stored bits itself).
+TEST(FieldTextRoundTrip, NonFiniteSinglesShowAsWordsThatAreRefusedAsTyped)
 {
-    for (std::uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u}) {
+    const std::pair<std::uint32_t, const char16_t*> cases[] = {
+        {0x7F800000u, u"Inf"}, {0xFF800000u, u"-Inf"}, {0x7FC00000u, u"NaN"}, {0xFFA12345u, u"NaN"}};
+    for (const auto& [bits, shown] : cases) {
         const auto text = kv::toFieldText(FieldValue{bits}, FieldType::F32, u'.');
-        EXPECT_EQ(kv::parseFieldText(text, FieldType::F32, u'.')->bits, bits);
+        EXPECT_EQ(text, shown);
+        const auto parsed = kv::parseFieldText(text, FieldType::F32, u'.');
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().refusal, FieldTextRefusal::NotANumber);
     }
 }
 

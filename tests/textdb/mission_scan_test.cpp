@@ -147,21 +147,64 @@ TEST(MissionScan, ReadsPastTheEndAreZeros)
     EXPECT_EQ(ids(scan), (std::vector<std::int32_t>{5001, 5003, 5005, 5007, 5009}));
     EXPECT_EQ(scan.missions.back().listText, u"\u0402\u0402\u0402");
 
-    // A text running past the end of the file, and a text offset far beyond it.
+    // A text that starts inside the file and whose 70 bytes run past its end.
     auto db = buildDb({{5000, "a"}, {5001, "b"}, {6000, "end"}});
     db.pop_back(); // the end marker's text loses its zero
-    kv::storeLE<std::int32_t>(db.data() + 8 * 1 + 4, INT_MAX);
     kv::storeLE<std::int32_t>(db.data() + 8 * 2 + 4, static_cast<std::int32_t>(db.size() - 2));
+    kv::storeLE<std::int32_t>(db.data() + 8 * 1 + 4, static_cast<std::int32_t>(db.size() - 1));
     const auto cut = scanBoth(db);
     ASSERT_TRUE(cut.ok());
-    EXPECT_EQ(cut.missions, (std::vector<Mission>{{5000, u""}, {5001, u"nd"}}));
+    EXPECT_EQ(cut.missions, (std::vector<Mission>{{5000, u"d"}, {5001, u"nd"}}));
+}
 
-    // The empty file and a 3-byte one: entryCount reads as 0, every id as 0.
-    for (const Bytes& tiny : {Bytes{}, kvtest::bytesOf({1, 0, 0})}) {
-        const auto empty = scanBoth(tiny);
-        EXPECT_TRUE(empty.ok());
-        EXPECT_TRUE(empty.missions.empty());
+TEST(MissionScan, CutDatabaseFailsTheLoad)
+{
+    // Three entries and their texts: index at 8 ... 31, "a" at 32, "b" at 34, "end" at 36; 40 bytes.
+    const Bytes whole = buildDb({{5000, "a"}, {5001, "b"}, {6000, "end"}});
+    ASSERT_EQ(whole.size(), 40u);
+    struct Case {
+        const char* name;
+        std::size_t length;           // the file is cut to this many bytes
+        std::int32_t entryCount;      // stored at offset 0
+        std::int64_t secondTextOffset; // stored as entry 2's textOffset; -1: as built
+        TextDbErrorKind kind;
+        std::int64_t offset;
+        std::vector<std::int32_t> kept;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", 0, 3, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"inside entryCount", 3, 3, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"header only", 8, 3, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"one byte short of the index", 31, 3, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"an index of 48 bytes in a 40-byte file", 40, 5, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"entryCount at the 32-bit limit", 40, INT_MAX, -1, TextDbErrorKind::IndexOutsideFile, 0, {}},
+        {"the index whole, no texts", 32, 3, -1, TextDbErrorKind::TextOffsetOutsideFile, 8 + 4, {}},
+        {"a mission text starting at the end", 34, 3, -1, TextDbErrorKind::TextOffsetOutsideFile, 16 + 4, {5000}},
+        {"a mission text far beyond the end", 40, 3, INT_MAX, TextDbErrorKind::TextOffsetOutsideFile, 16 + 4, {5000}},
+        {"a mission text one past the last byte", 40, 3, 40, TextDbErrorKind::TextOffsetOutsideFile, 16 + 4, {5000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes db(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        if (db.size() >= 4)
+            kv::storeLE<std::int32_t>(db.data(), c.entryCount);
+        if (c.secondTextOffset >= 0)
+            kv::storeLE<std::int32_t>(db.data() + 8 * 2 + 4, static_cast<std::int32_t>(c.secondTextOffset));
+        const auto scan = scanBoth(db);
+        ASSERT_FALSE(scan.ok());
+        EXPECT_EQ(scan.failure->kind, c.kind);
+        EXPECT_EQ(scan.failure->offset, c.offset);
+        EXPECT_EQ(ids(scan), c.kept);
+        EXPECT_LE(scan.missions.capacity(), static_cast<std::size_t>(TextDb::ScanLimit));
     }
+
+    // The last byte of the file is a text of its own: it starts inside the file.
+    Bytes last = buildDb({{5000, "a"}, {6000, ""}});
+    kv::storeLE<std::int32_t>(last.data() + 8 + 4, static_cast<std::int32_t>(last.size() - 1));
+    last.back() = std::byte{'z'};
+    const auto edge = scanBoth(last);
+    ASSERT_TRUE(edge.ok());
+    EXPECT_EQ(edge.missions, (std::vector<Mission>{{5000, u"z"}}));
 }
 
 TEST(MissionScan, LooksAtTheFirstThousandEntriesOnly)
@@ -174,14 +217,6 @@ TEST(MissionScan, LooksAtTheFirstThousandEntriesOnly)
     ASSERT_TRUE(scan.ok());
     ASSERT_EQ(scan.missions.size(), static_cast<std::size_t>(TextDb::ScanLimit));
     EXPECT_EQ(scan.missions.back().id, 7000 + TextDb::ScanLimit);
-}
-
-TEST(MissionScan, HugeEntryCountInASmallFileScansAtOnce)
-{
-    const auto scan = scanBoth(buildDb({{5000, "a"}, {6000, "b"}}, INT_MAX));
-    ASSERT_TRUE(scan.ok());
-    EXPECT_EQ(ids(scan), (std::vector<std::int32_t>{5000}));
-    EXPECT_LE(scan.missions.capacity(), static_cast<std::size_t>(TextDb::ScanLimit));
 }
 
 TEST(MissionListText, SeventyBytesTrimmedThenCutAtTheFirstZero)
