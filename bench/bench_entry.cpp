@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of the benchmark programs that need no set-up of their own.
 #include "bench_main.h"
 

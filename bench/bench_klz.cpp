@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collision tree: selection, load, show and save on the large generated file.
 #include "bench_main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan window, headless, on one object that owns 100 000 primitives of the five drawable
 // kinds scattered over a square kilometre: the full plan drawn at the fitted scale against the same
 // window empty, a zoom step about the pointer with its redraw, and a selection with the plan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The collision-tree window, headless: an object selection in List1 until the six kind lists
 // and buttons are updated, against the core selection alone; and the open command until the
 // object list holds the large file's 30 000 names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>

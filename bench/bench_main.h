@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared benchmark harness: the sample directory, and a table of ratios between pairs of
 // benchmarks measured side by side in the same run.

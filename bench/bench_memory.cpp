@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak resident memory of a load and of selections, each measured in a child process of its
 // own, on the large sample and on a generated file twice its size (twice the objects and twice
 // the records of every kind). What either may keep is the names and the position lists; any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text database: the mission scan, and a text insertion and a text change on the 10 MB database
 // against a plain copy of that file.
 #include "bench_main.h"

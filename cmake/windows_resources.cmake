@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows programs: the icon and version resource of each tool, and the pictures of a Qt without
 # SVG support (the static Qt of the cross build), rendered to PNG when CMake configures.
 

@@ -1,1 +1,2 @@
+// SPDX-License-Identifier: MIT
 // The fuzz and replay programs take all their code from their libraries.

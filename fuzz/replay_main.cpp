@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays inputs through a fuzz target without libFuzzer: each argument is an input file or a
 // folder of them. A failed check aborts the program, so the test fails on the input that broke.
 #include <algorithm>

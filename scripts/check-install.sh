@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a temporary prefix and checks the installed tree: the programs (with no
 # run path), the desktop entries, icons and AppStream metainfo, each validated by its tool.
 #   scripts/check-install.sh BUILD_DIR SOURCE_DIR

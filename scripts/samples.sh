@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes the sample files (tree.klz, carindex.def, textdb_en.def) into a folder:
 #   scripts/samples.sh KVSAMPLES DIR            writes only the files that DIR lacks
 #   scripts/samples.sh KVSAMPLES DIR --fresh    writes all of them again, replacing edited ones

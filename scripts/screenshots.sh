@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes an image of each tool's window on the generated sample files:
 #   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]     (defaults: build, docs/screenshots)
 # Runs under a virtual X server (xvfb-run, Debian packages xvfb and xauth) so the images do not

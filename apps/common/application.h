@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What each program and each tool window sets up once: the program's name and style, and the
 // tool's icon.

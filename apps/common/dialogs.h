@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The seam for everything modal: the open-file dialog, message boxes, OK/Cancel questions and the beep.
 // Windows call these; tests install a scripted implementation that answers without a screen.

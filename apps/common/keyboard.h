@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keyboard conventions that Qt leaves to dialogs: Return and Enter press the focused button.
 class QWidget;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A list's click event as the windows need it: the handler runs exactly once for every user click
 // on an item (the already selected one included), every keyboard move of the selection, Space on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Placing a named control at its fixed rectangle, given in twips (kolvex) or in the window's
 // client pixels (rovint, norvane), relative to its parent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conversions between the core's UTF-16 texts and Qt's, and the locale's decimal separator.
 #include <QLocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Look helpers shared by the windows: flat colours, fonts.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Controls placed at fixed rectangles in twips, relative to their container, and named for the
 // window's code and its tests; an empty name leaves a control unnamed.

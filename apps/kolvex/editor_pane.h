@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One record editor pane, built from its kind's field table and descriptor: a list of the
 // selected object's records, a column of labelled text boxes, and the zero and save buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "field_input.h"
 
 #include "text/leading_number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a pane's text box back into a field value, in the pane's way of parsing.
 #include "io/expected.h"

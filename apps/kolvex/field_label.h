@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The caption beside a field's box. A caption wider than its room (the window's font may be wider
 // than the one the layout was drawn for) is drawn shortened in the middle, so that both ends,

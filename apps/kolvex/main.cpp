@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/application.h"
 #include "common/dialogs.h"
 #include "main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main_window.h"
 
 #include "common/application.h"
@@ -17,6 +18,7 @@
 #include "text/int_text.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -311,7 +313,7 @@ void MainWindow::Command1_Click()
         this, {QStringLiteral("Загрузить файл Tree.klz"), QStringLiteral("(Tree.klz)"), QStringLiteral("*.klz")});
     if (!chosen)
         return;
-    LabelP->setText(*chosen);
+    LabelP->setText(QDir::toNativeSeparators(*chosen));
     LoadDocument(*chosen);
 }
 

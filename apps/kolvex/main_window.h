@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Form1, the collision-tree editor window: toolbar, object list with search, kind buttons, the
 // pane area (placeholder or one of six record editors), the path line and three overlay panes.

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "messages.h"
 
 #include "common/qt_text.h"
+
+#include <QDir>
 
 #include <filesystem>
 #include <optional>
@@ -8,6 +11,12 @@
 
 namespace kolvex {
 namespace {
+
+// The path as the system writes it (backslashes on Windows).
+QString shownPath(const std::filesystem::path& path)
+{
+    return QDir::toNativeSeparators(kvapp::toQString(path.u16string()));
+}
 
 QString actionText(FileAction action)
 {
@@ -131,7 +140,7 @@ QString loadCause(const kv::klz::KlzError& error, std::optional<std::uint64_t> f
 
 Report loadFailureReport(const kv::klz::KlzError& error, std::optional<std::uint64_t> fileSize)
 {
-    QString text = QStringLiteral("Не удалось загрузить файл:\n") + kvapp::toQString(error.path.u16string()) +
+    QString text = QStringLiteral("Не удалось загрузить файл:\n") + shownPath(error.path) +
                    QStringLiteral("\n\n") + loadCause(error, fileSize);
     if (error.system)
         text += QStringLiteral("\nПричина: %1.").arg(QString::fromLocal8Bit(error.system.message()));
@@ -174,7 +183,7 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
 
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
 {
-    QString text = actionText(action) + QStringLiteral(":\n") + kvapp::toQString(error.path.u16string()) +
+    QString text = actionText(action) + QStringLiteral(":\n") + shownPath(error.path) +
                    QStringLiteral("\n\n") + failureText(error);
     const QString reason = error.kind == kv::klz::KlzErrorKind::ReadOnlyFile ? QString() : systemReason(error);
     if (!reason.isEmpty())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's own reports: refused texts and failed file access, in Russian.
 #include "klz/klz_error.h"

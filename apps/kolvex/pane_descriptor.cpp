@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pane_descriptor.h"
 
 namespace kolvex {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What distinguishes the six record editor panes besides their field tables: control names,
 // title and the way the save reads the texts back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture that raises a click event: a label showing a pixmap, clicked when the left button is
 // released over it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan_canvas.h"
 
 #include "common/qt_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan's picture: both views of the selected object's shapes, with fit (Home), zoom about
 // the pointer (wheel, + and -), pan (drag, arrow keys), a hover and a click on a shape.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan_drawing.h"
 
 #include "klz/plan_grid.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan as a list of pixel figures grouped in layers of one pen each: grid, axes, the shapes
 // of each kind, the highlighted record, titles, legend and scale bar. The screen, the PNG and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the plan's two views lie in the canvas and how world coordinates map to pixels: one
 // scale for both views, X shared along the width, Z (from above) and Y (from the side) up the

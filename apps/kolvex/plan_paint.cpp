@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan_paint.h"
 
 #include "plan_drawing.h"

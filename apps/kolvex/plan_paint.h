@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan's layers drawn into an image (screen and PNG) or written as SVG text.
 #include "plan_drawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One-pixel outlines written straight into a 32-bit image: rectangles (solid or dashed), circles,
 // points and horizontal or vertical lines, clipped to a rectangle. A plan holds up to a hundred

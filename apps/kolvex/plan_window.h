@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "План объекта": a separate, non-modal window with the plan of the object selected in List1,
 // the list of its records that cannot be drawn, and the values of the shape under the pointer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about_pane.h"
 
 #include "common/placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The about pane, Frame1: covers the whole client area when shown; its OK button hides it.
 #include <QFrame>

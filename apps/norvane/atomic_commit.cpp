@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "atomic_commit.h"
 
 #include <QDir>

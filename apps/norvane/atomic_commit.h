@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commit step of the text insertion: replaces a database with its new bytes atomically.
 #include "textdb/insert_text.h"

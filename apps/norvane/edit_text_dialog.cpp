@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "edit_text_dialog.h"
 
 #include "common/qt_text.h"

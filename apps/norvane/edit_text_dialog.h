@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialog that changes a mission's text, EditTextDialog: the mission's id and image name, its
 // whole stored text in an editable box (IdBox, ImageBox, TextBox), and OK and Cancel (OkButton,

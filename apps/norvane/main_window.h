@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mission text tool window, Form1: the mission list of a text database, the box and button
 // that insert a new text, the selected mission's image name and ID, the database path and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's own messages: why a text was not inserted, and why a mission's text was not changed.
 #include "textdb/textdb_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text_change.h"
 
 #include "atomic_commit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Changing a listed mission's text from the window: reads its stored text, opens the dialog, and on
 // OK warns about characters that Windows-1251 lacks, writes the database through the atomic commit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_look.h"
 
 #include "common/style.h"

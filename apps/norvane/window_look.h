@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Look of the mission tool's controls.
 #include <QColor>

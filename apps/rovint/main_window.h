@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The car index editor window, Form1: the cars of records 2 to 82 in a list, the selected car's
 // four names in four boxes, and one button that saves them into the car's record.

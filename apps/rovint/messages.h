@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The editor's own texts: its caption and the reports of a file that cannot be used.
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Start-up of the car index editor: the window exists only once its file is open.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "carindex/car_field.h"
 
 #include "text/cp1251.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text of a car field as the editor shows it, and the field bytes of an edited text.
 #include "carindex/car_index_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "carindex/car_index_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The open car index: "carindex.def" in the program's directory, opened once for reading and
 // writing and kept open, read and written one 168-byte record at a time, in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One record of the car index: 168 bytes, five fixed-width Windows-1251 text fields.
 // The fields are kept as the bytes read, so a field that is not edited goes back byte for byte.

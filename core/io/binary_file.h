@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Positioned reads and writes on a binary file, with every stream failure reported.
 // The thin file layer under the format modules: they compute offsets and bytes, this moves them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A positioned byte store: the length, reads and writes at an offset, every failure reported.
 // The format modules work on one of these; a file (BinaryFile) and a buffer in memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A value or an error: the result type of every core operation that can fail.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Little-endian encode and decode of the fixed-width numbers stored in the game's files.
 #include <bit>

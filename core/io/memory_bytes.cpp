@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/memory_bytes.h"
 
 #include <algorithm>

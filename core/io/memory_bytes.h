@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file's bytes held in memory, read and written like the file. Its length is fixed: a write
 // that does not lie wholly inside it fails and changes nothing.

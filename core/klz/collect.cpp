@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/collect.h"
 
 #include "io/little_endian.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding an object's records: a scan of one section's link fields.
 #include "io/byte_source.h"

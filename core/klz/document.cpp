@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/document.h"
 
 namespace kv::klz {

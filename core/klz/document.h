@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // KlzDocument: the state of one opened collision-tree file, and the arithmetic over it.
 #include "klz/primitive_kind.h"

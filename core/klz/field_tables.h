@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The field table of each record kind: one row per editor text box, in text-box order.
 // Rows give the box index, the label beside it, the record offset, the stored type and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/fields.h"
 
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Field tables and the generic field-by-field read and write of one record.
 #include "io/byte_source.h"

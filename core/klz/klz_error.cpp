@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/klz_error.h"
 
 namespace kv::klz {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Why a collision-tree operation failed, and where.
 #include "io/byte_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/load.h"
 
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Loading: the file header, the collision header's counts and the object table.
 #include "io/byte_source.h"

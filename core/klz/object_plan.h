@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan of the selected object: the shape of each of its records, read in one pass over its
 // records from one open file, with the values that placed each shape.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/past_end.h"
 
 #include <algorithm>

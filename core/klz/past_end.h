@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Records that a file is too short to hold: the counts of the collision header promise more
 // records than the sections that follow can fit before the end of the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/plan_grid.h"
 
 #include <algorithm>

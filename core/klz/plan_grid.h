@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Round numbers for the plan's grid and scale bar.
 namespace kv::klz {

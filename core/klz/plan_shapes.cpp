@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/plan_shapes.h"
 
 #include "klz/field_tables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan of an object's collision primitives: what each record's fields place in the view from
 // above (X to the right, Z up) and in the view from the side (X to the right, Y up). Only what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The six kinds of collision primitive, in the file's section order, with their record layouts.
 #include <array>

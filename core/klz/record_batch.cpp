@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/record_batch.h"
 
 #include "io/little_endian.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fields of many records of one kind, read from one byte source (one open file): the records are taken in
 // blocks of nearby bytes, each block with one read, and every record is decoded with its kind's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/records.h"
 
 #include "klz/field_tables.h"

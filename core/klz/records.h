@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The six record kinds as structures, read and written field by field through their tables.
 // A read returns the table's fields only; a write stores exactly those fields and nothing else.

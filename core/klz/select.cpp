@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/select.h"
 
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Selecting an object: the six section scans that give its records of every kind.
 #include "io/byte_source.h"

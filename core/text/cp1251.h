@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows-1251 text, one byte per character. Decoding maps every byte to one character and
 // encoding maps it back, so all 256 byte values round-trip; the one byte the code page leaves

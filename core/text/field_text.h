@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Field values of the record editors and their text forms, in the user's decimal separator.
 //

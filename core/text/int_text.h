@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Decimal text of stored integers: digits with a leading "-" for negatives, no padding, no grouping.
 #include <cstdint>

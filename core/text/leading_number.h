@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The lenient leading-number parse: locale-blind, the period its only decimal separator.
 // Spaces, tabs and line feeds are skipped wherever they stand; then an optional sign, digits with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Changing the text of one entry: the entry keeps its id and its place in the index, its text is
 // replaced in the text area, and every stored text offset beyond the old text moves by the

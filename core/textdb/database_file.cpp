@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/database_file.h"
 
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole database in memory for an operation that rewrites it: reading it, and the extent of
 // its index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/insert_text.h"
 
 #include "io/little_endian.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text insertion: a new entry and its text go in right before the first entry EndMarkerId
 // among entries 2 to entryCount, and every stored text offset that moves is corrected.

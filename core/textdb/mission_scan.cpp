@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/mission_scan.h"
 
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mission list of a text database: the entries with ids from MissionIdMin that stand before
 // the first entry EndMarkerId among the first ScanLimit index positions.

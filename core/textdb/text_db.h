@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Layout of the text database: a header, an index of 8-byte entries and the text area.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Why a text database operation failed, and where.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The car index on arbitrary bytes: open, read every record, decode and encode every field,
 // write one record back, and check that only that record's bytes changed.
 #include "carindex/car_field.h"

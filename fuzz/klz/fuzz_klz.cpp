@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads arbitrary bytes as a collision tree, in memory, selects the listed objects, reads and
 // writes the records found and reads each object's plan. Checks: the selection agrees with a
 // record-by-record scan of every kind, writing back what was read leaves the bytes as they were,

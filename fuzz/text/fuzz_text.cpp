@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text conversions: Windows-1251 round trip, field text round trip, and the parsers on any text.
 #include "text/cp1251.h"
 #include "text/field_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the mission scan, the text insertion and the text change on arbitrary databases.
 //
 // The input is written to a file and scanned from there and from memory (the two must agree),

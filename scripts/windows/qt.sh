@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a static Qt for 64-bit Windows from Debian's own source packages (the Qt version of the
 # host's Qt), into a cache folder outside the checkout that later runs and checkouts reuse:
 #   $KV_CACHE_DIR/qt-<version>-mingw-static-<hash>   (KV_CACHE_DIR defaults to /var/cache/kolvex-tools)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CTest's emulator for the Windows programs: runs one under Wine, headless and quiet, in the given
 # Wine prefix, with the fonts of the given folder for offscreen drawing. Wine hands a program no
 # Linux variable that starts with QT_; it passes WINEQT_X on as QT_X, so each QT_ variable of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/keyboard.h"
 
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/placement.h"
 #include "common/style.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text insertion or text change killed at a random moment leaves the database exactly as it was
 // or exactly as the operation makes it, never a mix. The operation runs in a helper process (the
 // mission tool's atomic commit, QSaveFile) that is killed with SIGKILL from microseconds to

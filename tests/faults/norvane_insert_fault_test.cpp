@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mission tool's insertion and text change on a disk that fills up while the new database is
 // written (a file size limit, which binds root as well): the failure is reported, the database,
 // the list and the directory stay as they were, and the same operation goes through once there is

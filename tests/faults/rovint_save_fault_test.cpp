@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The car index editor keeps "carindex.def" open for its whole run. When the file is removed
 // meanwhile, or a directory takes its name, a save must be reported as failed and must create or
 // change nothing: a write into the kept-open file would land where no one can read it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A car index cut inside a record, at every field boundary, against open, read and write:
 // missing bytes read as zeros, a write stores its whole record and nothing else.
 #include "carindex/car_index_file.h"

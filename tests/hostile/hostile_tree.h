@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hostile tests' collision tree: the one tree fixture, placed so that its structures lie in
 // the order in which the load reads them, and a file cut at any offset shows which structure

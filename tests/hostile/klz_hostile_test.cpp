@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile collision trees against every collision-tree operation: the tree cut at every
 // structural boundary, counts and positions outside their ranges, sections before the file and
 // far past it, a directory or nothing in place of the file. Every write is checked against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text database cut at every structural boundary (inside the header, inside each index entry,
 // inside a text), against the mission scan (from the file and from memory), the insertion and the
 // text change.

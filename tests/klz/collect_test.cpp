@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/memory_bytes.h"
 #include "klz/collect.h"
 #include "klz/load.h"

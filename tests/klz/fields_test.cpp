@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/binary_file.h"
 #include "io/memory_bytes.h"
 #include "klz/fields.h"

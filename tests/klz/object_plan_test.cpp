@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selected object's plan read from its records in one pass: entries in drawing order and
 // list order, found by kind and row, faces only counted, a record beyond the end of the file not
 // drawn, and a save's record read again.

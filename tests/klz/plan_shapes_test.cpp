@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan's geometry from literal field values: what each kind places in the view from above
 // (X, Z) and from the side (X, Y), which records are not drawn, the extent of a view and the
 // round steps of its grid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch read of many records from one open file against the pane's own field reads: the
 // same values for every kind, near and far records, and records cut off by the end of the file.
 #include "io/binary_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/fields.h"
 #include "klz/records.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klz/select.h"
 
 #include "io/memory_bytes.h"

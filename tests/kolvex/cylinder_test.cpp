@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cylinder pane reads its texts with the locale-blind leading-number parse: only a property
 // outside 0 … 255 (and a single beyond the single range) is refused.
 #include "io/little_endian.h"

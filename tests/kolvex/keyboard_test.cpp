@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window without a mouse: lists reached by Tab, Space and the arrow keys, buttons pressed with
 // Space, Escape for the overlay panes' close pictures, and the names assistive tools read.
 #include "support/tree_fixture.h"

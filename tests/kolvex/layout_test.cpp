@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as it opens: every named control in its container at its rectangle with its text,
 // the startup state, pictures, colours and fonts.
 #include "common/style.h"

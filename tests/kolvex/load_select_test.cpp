@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a file (the dialog, the object list, the count captions, failed and short files) and selecting
 // an object (kind lists, kind buttons, the reset of the panes), by mouse, keyboard and code.
 #include "support/tree_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six record editor panes, run over one table of kinds: show, edit and save, unedited
 // round trips, zero, refusals and file errors; checked byte by byte against the file.
 #include "common/qt_text.h"

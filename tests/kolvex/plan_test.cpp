@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan window, rendered offscreen and checked pixel by pixel at a known scale: where a box
 // and a sphere are drawn in both views, the highlighted record, records that cannot be drawn,
 // a click on a shape, a save that redraws, and how the plan follows selections and loads.

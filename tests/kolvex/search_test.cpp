@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object search and the toolbar's overlay panes.
 #include "support/tree_fixture.h"
 #include "window_driver.h"

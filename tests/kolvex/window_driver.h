@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Drives a real Form1 through its controls: finds them by objectName, clicks and types as a user
 // does, and answers its dialogs through the scripted seam.

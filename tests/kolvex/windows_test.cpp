@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What may differ on Windows: folders and names with Cyrillic letters and spaces, a tree.klz that
 // another program holds open (a sharing violation, reported like any file that cannot be opened,
 // and nothing lost), and the decimal separator of the system's region settings.
@@ -6,6 +7,7 @@
 #include "support/tree_fixture.h"
 #include "window_driver.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <bit>
@@ -79,6 +81,23 @@ TEST(KolvexPaths, CyrillicLettersAndSpacesInFoldersAndName)
 // The window shows numbers with the separator of the system's locale (on Windows its region
 // settings; Wine takes them from LC_ALL). CTest runs this with a comma locale and names the
 // separator in KV_SYSTEM_DECIMAL_SEPARATOR.
+// The open dialog gives forward slashes (Qt's own form) on every system; the path line and the
+// messages show the system's own separators.
+TEST(KolvexPaths, PathLineShowsTheSystemsSeparators)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / fs::path(u"игра 2");
+    fs::create_directories(folder);
+    const fs::path path = folder / "tree.klz";
+    writeTree(path);
+
+    WindowDriver ui;
+    ui.dialogs.answerOpen(QDir::fromNativeSeparators(qpath(path)));
+    ui.click(q("Command1"));
+    EXPECT_EQ(ui.text(q("LabelP")), QDir::toNativeSeparators(qpath(path)));
+    EXPECT_EQ(ui.items(q("List1")).size(), 2);
+}
+
 TEST(KolvexSystemLocale, FieldsShowTheSystemsDecimalSeparator)
 {
     const QString expected = qEnvironmentVariable("KV_SYSTEM_DECIMAL_SEPARATOR");

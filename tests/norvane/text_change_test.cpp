@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changing a mission's text from the window: the dialog that a double-click or the list's context
 // menu opens, what OK, Return, Escape and Cancel do, the warning for characters that Windows-1251
 // lacks, and the reports of failures.

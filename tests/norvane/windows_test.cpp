@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What may differ on Windows: folders and names with Cyrillic letters and spaces, and a database
 // that another program holds open (a sharing violation: reported like any file that cannot be
 // opened or written, and nothing lost, no temporary file left behind).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "car_file_fixture.h"
 
 #include "startup.h"

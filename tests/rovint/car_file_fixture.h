@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A car index built in code and the editor window started on it, with helpers to find controls.
 #include "support/fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's fixed layout, captions, names, tab order and colours.
 #include "car_file_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load, show and save through the real window, checked against the file byte by byte.
 #include "car_file_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the window exists only when carindex.def opens for reading and writing.
 #include "car_file_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What may differ on Windows: the program's folder (where its carindex.def lies) with Cyrillic
 // letters and spaces, and a carindex.def that another program holds open (a sharing violation:
 // reported like any file that cannot be opened, and nothing lost).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Makes writes that would lengthen a file past a size fail, as a full disk does (POSIX
 // RLIMIT_FSIZE; the signal it raises is ignored so the write returns EFBIG instead). Holds for

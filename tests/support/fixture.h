@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test fixtures: byte buffers built from file layouts, temporary directories, whole-file I/O.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gtest main for window tests: one QApplication in the Fusion style, as the programs use.
 #include <QApplication>
 #include <QStyle>

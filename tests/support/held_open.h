@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows: another program's handle on a file, opened for reading with the sharing it grants
 // everyone else (0: none, so any other open is a sharing violation), held to the end of the scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A Dialogs seam for window tests: answers open-file and save-file dialogs and questions from
 // queues and records every request, message box, question and beep.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A tree.klz built from its own table of the container layout: every offset, record size and
 // link width below is written here as a number, never taken from the code under test, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/change_text.h"
 
 #include "text/cp1251.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/insert_text.h"
 
 #include "textdb/mission_scan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb/mission_scan.h"
 
 #include "textdb_fixture.h"

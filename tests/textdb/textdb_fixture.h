@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text databases built from the layout: header, index, texts back to back.
 #include "support/fixture.h"

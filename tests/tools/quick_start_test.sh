@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The quick start's sample files and display check:
 #   quick_start_test.sh SOURCE_DIR KVSAMPLES
 # scripts/samples.sh writes only the missing files and keeps edited ones until --fresh; ./dev run

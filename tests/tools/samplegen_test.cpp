@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs kvsamples into a temporary directory and checks each file's structure from the layouts:
 // the collision tree's section arithmetic, record links, the car index size and fields, and the
 // text database's back-to-back texts and its end marker.

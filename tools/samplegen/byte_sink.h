@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An append-only little-endian byte buffer with back-patching of 32-bit values.
 #include "io/little_endian.h"

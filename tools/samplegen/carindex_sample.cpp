@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "carindex_sample.h"
 
 #include "random.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvsamples: writes synthetic sample files.
 //   kvsamples OUTDIR           tree.klz, carindex.def, textdb_en.def
 //   kvsamples --large OUTDIR   tree_large.klz, textdb_large.def (for benchmarks)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small deterministic generator (SplitMix64): the same seed gives the same files on every
 // platform and standard library, which the standard distributions do not promise.

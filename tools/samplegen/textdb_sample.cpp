@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textdb_sample.h"
 
 #include "random.h"

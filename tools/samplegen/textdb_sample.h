@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A synthetic text database ("textdb_XX.def"): entry count, index of (id, text offset) pairs,
 // then the zero-terminated texts back to back in index order.

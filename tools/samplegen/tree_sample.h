@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A synthetic collision tree ("tree.klz"): header, object table and records, collision header,
 // intermediate table and the six primitive sections, each record tied to an existing object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writes a generated file whole: into a temporary name beside it, then renamed into place, so a
 // failed run never leaves a partly written sample under the real name.

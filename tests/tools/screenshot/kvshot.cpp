@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files (kolvex-plan:
 // kolvex's plan window; norvane-edit: norvane's text change dialog), drives it through its
 // controls (found by objectName; open dialogs answered through the dialog seam) and saves the

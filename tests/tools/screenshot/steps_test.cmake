@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Generates the sample files into WORK and runs kvshot for each tool on them: every step must find
 # its control and no window may show a message.
 #   cmake -DKVSAMPLES=... -DKVSHOT=... -DWORK=... -P steps_test.cmake
