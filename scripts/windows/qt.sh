@@ -3,7 +3,7 @@
 # Builds a static Qt for 64-bit Windows from Debian's own source packages (the Qt version of the
 # host's Qt), into a cache folder outside the checkout that later runs and checkouts reuse:
 #   $KV_CACHE_DIR/qt-<version>-mingw-static-<hash>   (KV_CACHE_DIR defaults to /var/cache/kolvex-tools)
-# The hash covers the Qt source versions, the configure flags and the toolchain file, so a change
+# The hash covers the Qt source versions, the configure flags and the toolchain file (its comments aside), so a change
 # of any of them builds a new Qt beside the old one. Prints the Qt prefix on stdout.
 #   scripts/windows/qt.sh [jobs]
 set -euo pipefail
@@ -65,7 +65,7 @@ base_flags=(
   -DFEATURE_system_textmarkdownreader=OFF
 )
 
-key=$( { echo "$base_version"; printf '%s\n' "${common_flags[@]}" "${base_flags[@]}"; cat "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-12)
+key=$( { echo "$base_version"; printf '%s\n' "${common_flags[@]}" "${base_flags[@]}"; grep -v '^[[:space:]]*#' "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-mingw-static-$key
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
