@@ -3,8 +3,9 @@
 # Builds a static Qt for 64-bit Windows from Debian's own source packages (the Qt version of the
 # host's Qt), into a cache folder outside the checkout that later runs and checkouts reuse:
 #   $KV_CACHE_DIR/qt-<version>-mingw-static-<hash>   (KV_CACHE_DIR defaults to /var/cache/kolvex-tools)
-# The hash covers the Qt source versions, the configure flags and the toolchain file (its comments aside), so a change
-# of any of them builds a new Qt beside the old one. Prints the Qt prefix on stdout.
+# The hash covers the Qt source versions, the configure flags and the toolchain file (its
+# comments aside), so a change of any of them builds a new Qt beside the old one.
+# Prints the Qt prefix on stdout.
 #   scripts/windows/qt.sh [jobs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
