@@ -4,9 +4,8 @@
 // window empty, a zoom step about the pointer with its redraw, and a selection with the plan
 // open against the plan's one-pass read of the object's records alone.
 #include "bench_main.h"
+#include "window_bench.h"
 
-#include "common/dialogs.h"
-#include "common/qt_text.h"
 #include "klz/object_plan.h"
 #include "main_window.h"
 #include "plan_canvas.h"
@@ -16,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -123,27 +122,11 @@ std::filesystem::path writeTree(const std::filesystem::path& dir)
     return path;
 }
 
-class PlanDialogs final : public kvapp::Dialogs {
-public:
-    explicit PlanDialogs(std::filesystem::path tree) : tree_(std::move(tree)) {}
-    std::optional<QString> openFile(QWidget*, const kvapp::OpenFileRequest&) override
-    {
-        return kvapp::toQString(tree_.u16string());
-    }
-    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
-    void message(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { ++messages; }
-    void beep() override {}
-    int messages = 0;
-
-private:
-    std::filesystem::path tree_;
-};
-
 // The kolvex window on the generated tree with object 0 selected and its plan open (or, empty,
 // the plan window of no object).
 struct PlanBench {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "kolvex_plan_bench";
-    PlanDialogs dialogs{(std::filesystem::create_directories(dir), writeTree(dir))};
+    kvbench::FileDialogs dialogs{(std::filesystem::create_directories(dir), writeTree(dir))};
     kolvex::MainWindow window{dialogs};
     kolvex::PlanWindow* plan = nullptr;
     kolvex::PlanCanvas* canvas = nullptr;
@@ -229,16 +212,11 @@ BENCHMARK(PlanCoreRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("kolvex");
-    QApplication::setStyle("Fusion");
     kvbench::addRatio({"plan: full draw, 100 000 shapes, vs the same window empty", "PlanDraw", "PlanDrawEmpty",
                        "report", 0});
     kvbench::addBound({"plan: full draw, 100 000 shapes", "PlanDraw", "<= 16 ms", 0.016});
     kvbench::addBound({"plan: zoom step with its redraw", "PlanZoom", "<= 16 ms", 0.016});
     kvbench::addRatio({"plan open: selection, read and draw vs the plan's read alone", "PlanSelection",
                        "PlanCoreRead", "report", 0});
-    return kvbench::runBenchmarks(argc, argv);
+    return kvbench::runWindowBenchmarks(argc, argv);
 }

@@ -3,16 +3,15 @@
 // and buttons are updated, against the core selection alone; and the open command until the
 // object list holds the large file's 30 000 names.
 #include "bench_main.h"
+#include "window_bench.h"
 
-#include "common/dialogs.h"
-#include "common/qt_text.h"
 #include "klz/load.h"
 #include "klz/select.h"
 #include "main_window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,23 +26,9 @@ using namespace kv::klz;
 
 std::filesystem::path largeTree() { return kvbench::samplesDir() / "tree_large.klz"; }
 
-// Answers every open-file dialog with the large sample and counts nothing else.
-class SampleDialogs final : public kvapp::Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const kvapp::OpenFileRequest&) override
-    {
-        return kvapp::toQString(largeTree().u16string());
-    }
-    std::optional<QString> saveFile(QWidget*, const kvapp::SaveFileRequest&) override { return std::nullopt; }
-    void message(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { ++messages; }
-    bool confirm(QWidget*, const QString&, const QString&, kvapp::MessageIcon) override { return ++messages, false; }
-    void beep() override {}
-    int messages = 0;
-};
-
 // A shown window with the large file opened through its open button.
 struct OpenedWindow {
-    SampleDialogs dialogs;
+    kvbench::FileDialogs dialogs{largeTree()};
     kolvex::MainWindow window{dialogs};
     QListWidget* objects = nullptr;
     QPushButton* open = nullptr;
@@ -122,13 +107,8 @@ BENCHMARK(WindowOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("kolvex");
-    QApplication::setStyle("Fusion");
     kvbench::addRatio({"window: object selection vs the core selection alone", "WindowSelection", "CoreSelection",
                        "<= 1.5x+3ms", 1.5, 3e-3});
     kvbench::addBound({"window: open command, 30 000 names listed", "WindowOpen", "<= 100 ms", 0.100});
-    return kvbench::runBenchmarks(argc, argv);
+    return kvbench::runWindowBenchmarks(argc, argv);
 }
