@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Conversions between the core's UTF-16 texts and Qt's, and the locale's decimal separator.
+// Conversions between the core's UTF-16 texts and paths and Qt's, and the locale's decimal
+// separator.
 #include <QLocale>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,9 @@ inline QString toQString(std::u16string_view text)
 }
 
 inline std::u16string toU16(const QString& text) { return text.toStdU16String(); }
+
+// A path from Qt's text, through UTF-16, so that no character depends on a narrow code page.
+inline std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
 // The user's decimal separator, one character (the period where the locale's is longer).
 inline char16_t localeDecimalSeparator(const QLocale& locale = QLocale())

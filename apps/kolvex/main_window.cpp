@@ -330,7 +330,7 @@ void MainWindow::LoadDocument(const QString& path)
     // The names go into the list in one call after the load: one insertion per name would
     // relayout the list 30 000 times on a large file. A failed load lists the names read so far.
     QStringList names;
-    const auto loaded = kv::klz::loadDocument(Document, std::filesystem::path(kvapp::toU16(path)),
+    const auto loaded = kv::klz::loadDocument(Document, kvapp::toPath(path),
                                               [&names](std::u16string_view name) {
                                                   names.push_back(kvapp::toQString(kv::klz::objectListText(name)));
                                               });

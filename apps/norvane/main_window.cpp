@@ -42,8 +42,6 @@ namespace {
 
 constexpr int TextMaxLength = 45;
 
-std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
-
 // A list box keeps the system's window colour inside the grey frame.
 void keepSystemBase(QWidget* widget)
 {
@@ -258,7 +256,7 @@ bool MainWindow::LoadMissionList()
 {
     List1->clear();
     MissionIds.clear();
-    const auto scan = kv::textdb::scanMissions(toPath(DatabasePath));
+    const auto scan = kv::textdb::scanMissions(kvapp::toPath(DatabasePath));
     for (const auto& mission : scan.missions) {
         List1->addItem(kvapp::toQString(mission.listText));
         MissionIds.push_back(mission.id);
@@ -277,7 +275,7 @@ bool MainWindow::LoadMissionList()
 
 void MainWindow::Command1_Click()
 {
-    const auto inserted = kv::textdb::insertMissionText(toPath(DatabasePath), kvapp::toU16(Text1->text()),
+    const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
                                                         commitAtomically);
     if (!inserted) {
         dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);

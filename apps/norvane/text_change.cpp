@@ -16,8 +16,6 @@ namespace norvane {
 
 namespace {
 
-std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
-
 // Asks before characters are stored as "?"; true to go on.
 bool acceptLostCharacters(QWidget* parent, kvapp::Dialogs& dialogs, const std::u16string& text)
 {
@@ -38,7 +36,7 @@ bool acceptLostCharacters(QWidget* parent, kvapp::Dialogs& dialogs, const std::u
 void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
                      kv::textdb::EntryRef ref, std::function<void()> changed)
 {
-    const auto path = toPath(databasePath);
+    const auto path = kvapp::toPath(databasePath);
     const auto stored = kv::textdb::readMissionText(path, ref);
     if (!stored) {
         dialogs.message(window, QString(), changeFailureText(ref.id, stored.error()), kvapp::MessageIcon::Exclamation);

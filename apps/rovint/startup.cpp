@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "common/dialogs.h"
+#include "common/qt_text.h"
 #include "main_window.h"
 #include "messages.h"
 
@@ -14,7 +15,7 @@ namespace rovint {
 
 std::unique_ptr<MainWindow> startRovint(const QString& directory, kvapp::Dialogs& dialogs)
 {
-    auto index = kv::carindex::openCarIndex(std::filesystem::path(directory.toStdU16String()));
+    auto index = kv::carindex::openCarIndex(kvapp::toPath(directory));
     if (!index) {
         dialogs.message(nullptr, formCaption(), openFailureText(index.error()), kvapp::MessageIcon::Critical);
         return nullptr;
