@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "file_commit.h"
+
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kv::filecommit {
+
+namespace {
+
+std::string utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+Unexpected<FileCommitError> failure(const std::string& what, const std::filesystem::path& path,
+                                    const std::string& cause)
+{
+    return unexpected(FileCommitError{what + " " + utf8(path) + ": " + cause});
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& path)
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string tag;
+    for (int i = 0; i < 8; ++i)
+        tag += digits[random() % 16];
+    std::filesystem::path name = path;
+    name += "." + tag + std::string(TemporarySuffix);
+    return name;
+}
+
+#ifdef _WIN32
+std::string systemCause(DWORD code)
+{
+    return std::system_category().message(static_cast<int>(code));
+}
+
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+{
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return failure("cannot create", temporary, systemCause(GetLastError()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            const DWORD code = GetLastError();
+            CloseHandle(file);
+            return failure("cannot write", temporary, systemCause(code));
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file)) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        return failure("cannot flush", temporary, systemCause(code));
+    }
+    if (!CloseHandle(file))
+        return failure("cannot close", temporary, systemCause(GetLastError()));
+    return {};
+}
+
+Expected<void, FileCommitError> renameOver(const std::filesystem::path& temporary, const std::filesystem::path& path)
+{
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return failure("cannot replace", path, systemCause(GetLastError()));
+    return {};
+}
+#else
+std::string systemCause(int code)
+{
+    return std::strerror(code);
+}
+
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+{
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0)
+        return failure("cannot create", temporary, systemCause(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            ::close(file);
+            return failure("cannot write", temporary, systemCause(code));
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::fsync(file) != 0) {
+        const int code = errno;
+        ::close(file);
+        return failure("cannot flush", temporary, systemCause(code));
+    }
+    if (::close(file) != 0)
+        return failure("cannot close", temporary, systemCause(errno));
+    return {};
+}
+
+Expected<void, FileCommitError> renameOver(const std::filesystem::path& temporary, const std::filesystem::path& path)
+{
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return failure("cannot replace", path, systemCause(errno));
+    // The rename itself reaches the disk with the folder's entry.
+    const int folder = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+#endif
+
+} // namespace
+
+Expected<void, FileCommitError> replaceFile(const std::filesystem::path& path, std::span<const std::byte> bytes)
+{
+    std::error_code error;
+    const auto original = std::filesystem::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return failure("cannot read the permissions of", path, error.message());
+    const std::filesystem::path temporary = temporaryBeside(path);
+    if (auto written = writeAndFlush(temporary, bytes); !written) {
+        std::filesystem::remove(temporary, error);
+        return written;
+    }
+    if (std::filesystem::exists(original)) {
+        std::filesystem::permissions(temporary, original.permissions(), error);
+        if (error) {
+            std::filesystem::remove(temporary, error);
+            return failure("cannot set the permissions of", temporary, error.message());
+        }
+    }
+    if (auto renamed = renameOver(temporary, path); !renamed) {
+        std::filesystem::remove(temporary, error);
+        return renamed;
+    }
+    return {};
+}
+
+} // namespace kv::filecommit

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What every command shares: the output streams, the exit status and the forms of its messages.
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kvtool {
+
+// Exit status: 0 done (or nothing differs), 1 refused or different, 2 usage or unreadable input.
+enum class Exit : int {
+    Done = 0,
+    Refused = 1,
+    Unusable = 2,
+};
+
+// The streams a command writes to and the status it ends with.
+struct Console {
+    std::ostream& out; // results
+    std::ostream& err; // messages
+    Exit status = Exit::Done;
+
+    // "kvtool: FILE: WHERE: MESSAGE" (WHERE left out when empty) on the error stream.
+    void message(const std::filesystem::path& file, std::string_view where, std::string_view text);
+    // The same, and the command ends with status.
+    void fail(Exit status, const std::filesystem::path& file, std::string_view where, std::string_view text);
+};
+
+// A path given as UTF-8 text on the command line, and a path shown in a message.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8Path(const std::filesystem::path& path);
+
+} // namespace kvtool

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// kvtool's commands for the text database (textdb_XX.def).
+#include "console.h"
+
+#include <CLI/CLI.hpp>
+
+namespace kvtool {
+
+// Adds "textdb" and its commands to app; each command's callback runs it on console.
+void addTextDbCommands(CLI::App& app, Console& console);
+
+} // namespace kvtool
