@@ -21,6 +21,7 @@ class QPushButton;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 } // namespace kvapp
 
 namespace kolvex {
@@ -45,6 +46,9 @@ private:
     void buildOverlays();
     void buildPanes();
     void buildPlan();
+    // Undo, redo and the history window (main_window_history.cpp).
+    void buildHistory();
+    void addHistoryToMenus();
 
     void Form_Load();
     void Command1_Click();
@@ -87,6 +91,7 @@ private:
     std::array<EditorPane*, 6> panes_{};       // by kind
     std::array<QPushButton*, 6> kindButtons_{}; // by kind
     PlanWindow* plan_ = nullptr;
+    kvapp::SessionHistory* history_ = nullptr;
 };
 
 } // namespace kolvex

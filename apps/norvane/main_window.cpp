@@ -5,6 +5,7 @@
 #include "atomic_commit.h"
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/history_window.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/placement.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
 
     buildMenus();
     buildControls(client);
+    buildHistory();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     kvapp::pressFocusedButtonOnEnter(this);
     // Escape closes the about pane as its OK button does.
@@ -236,7 +238,7 @@ void MainWindow::EditMissionText(int row)
         const auto edited = std::find(MissionEntries.begin(), MissionEntries.end(), ref.entry);
         if (edited != MissionEntries.end())
             List1Click->selectRow(static_cast<int>(edited - MissionEntries.begin()));
-    });
+    }, commit_);
 }
 
 void MainWindow::OpenTextDb()
@@ -247,6 +249,7 @@ void MainWindow::OpenTextDb()
     if (!chosen)
         return;
     DatabasePath = QFileInfo(*chosen).absoluteFilePath();
+    history_->reset();
     Text2->setText(QDir::toNativeSeparators(DatabasePath));
     setInsertionEnabled(true);
     LoadMissionList();
@@ -276,7 +279,7 @@ bool MainWindow::LoadMissionList()
 void MainWindow::Command1_Click()
 {
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
-                                                        commitAtomically);
+                                                        commit_);
     if (!inserted) {
         dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);
         return;

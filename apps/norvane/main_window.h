@@ -4,6 +4,8 @@
 // that insert a new text, the selected mission's image name and ID, the database path and the
 // about pane. A double-click on a mission, or the list's context menu item "Edit text…", opens the
 // dialog that changes the mission's text.
+#include "textdb/insert_text.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -19,6 +21,7 @@ class QPushButton;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 } // namespace kvapp
 
 namespace norvane {
@@ -48,6 +51,9 @@ private:
     bool LoadMissionList();
     void EditMissionText(int row);
     void setInsertionEnabled(bool enabled);
+    // Undo, redo, the history window and the commit step that records every write as a step
+    // (main_window_history.cpp).
+    void buildHistory();
 
     kvapp::Dialogs& dialogs_;
     QString DatabasePath;
@@ -64,6 +70,8 @@ private:
     AboutPane* Frame1 = nullptr;
     kvapp::ListClick* List1Click = nullptr;
     QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
+    kvapp::SessionHistory* history_ = nullptr;
+    kv::textdb::CommitStep commit_;  // every write of the database goes through it
 };
 
 } // namespace norvane
