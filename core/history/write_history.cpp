@@ -76,6 +76,8 @@ Expected<void, HistoryError> checkInPlace(const Move& move, Overlay& overlay)
         return unexpected(changedOutside());
     for (const ChangedBytes& change : step.changes) {
         const Bytes& expected = move.expected(change);
+        if (expected.empty())
+            continue; // the write lay wholly past the file's end before it
         if (change.offset + expected.size() > overlay.length())
             return unexpected(changedOutside());
         auto now = overlay.read(change.offset, expected.size());
