@@ -88,7 +88,8 @@ Expected<void, HistoryError> checkInPlace(const Move& move, Overlay& overlay)
     }
     for (const ChangedBytes& change : step.changes)
         overlay.write(change.offset, move.target(change));
-    overlay.cut(move.targetLength());
+    if (step.lengthBefore != step.lengthAfter)
+        overlay.cut(move.targetLength());
     return {};
 }
 

@@ -53,7 +53,8 @@ struct WriteStep {
 // A 64-bit fingerprint of a whole file (FNV-1a).
 std::uint64_t fingerprint(std::span<const std::byte> bytes) noexcept;
 
-// The step of an in-place write: changes as given, lengths of the file before and after.
+// The step of an in-place write: changes as given, lengths of the file before and after. When the
+// two lengths are equal the length is neither checked nor changed by undo and redo.
 WriteStep inPlaceStep(std::vector<ChangedBytes> changes, std::uint64_t lengthBefore, std::uint64_t lengthAfter);
 // The step of a file replaced as a whole: keeps only the span where the two files differ.
 WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after);
