@@ -103,6 +103,21 @@ Expected<void, HistoryError> writePatches(HistoryFile& file, const std::vector<s
     return file.writeInPlace(patches, length);
 }
 
+// Whether the file holds these bytes and this length (a write refused before it began, and a
+// restore refused the same way, leave it so).
+bool holds(HistoryFile& file, const std::vector<std::pair<std::uint64_t, Bytes>>& places, std::uint64_t length)
+{
+    auto now = file.length();
+    if (!now || *now != length)
+        return false;
+    for (const auto& [offset, bytes] : places) {
+        auto read = file.read(offset, bytes.size());
+        if (!read || *read != bytes)
+            return false;
+    }
+    return true;
+}
+
 Expected<void, HistoryError> runInPlace(const std::vector<Move>& moves, HistoryFile& file)
 {
     auto length = file.length();
@@ -130,7 +145,7 @@ Expected<void, HistoryError> runInPlace(const std::vector<Move>& moves, HistoryF
         return {};
     HistoryError error = written.error();
     error.kind = HistoryErrorKind::WriteFailed;
-    error.restored = static_cast<bool>(writePatches(file, original, *length));
+    error.restored = static_cast<bool>(writePatches(file, original, *length)) || holds(file, original, *length);
     return unexpected(error);
 }
 
