@@ -63,7 +63,7 @@ signals:
 private:
     void choose();
 
-    const HistoryTexts& texts_;
+    HistoryTexts texts_;
     QListWidget* list_ = nullptr;
     QLabel* note_ = nullptr;
     QPushButton* goTo_ = nullptr;
