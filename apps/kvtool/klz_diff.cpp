@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace kvtool {
@@ -166,14 +167,28 @@ private:
     bool fields(std::int32_t object, PrimitiveKind kind, std::int64_t record)
     {
         const auto table = fieldTable(kind);
-        auto bytesA = a_.walk->section(kind).record(record);
-        if (!bytesA)
-            return failed(a_, bytesA.error());
-        decodeFields(*bytesA, table, valuesA_);
-        auto bytesB = b_.walk->section(kind).record(record);
-        if (!bytesB)
-            return failed(b_, bytesB.error());
-        decodeFields(*bytesB, table, valuesB_);
+        SectionReader& sectionA = a_.walk->section(kind);
+        SectionReader& sectionB = b_.walk->section(kind);
+        const auto size = static_cast<std::size_t>(sectionA.recordBytes());
+        const std::byte* x = sectionA.cached(record);
+        if (!x) {
+            auto bytes = sectionA.record(record);
+            if (!bytes)
+                return failed(a_, bytes.error());
+            x = bytes->data();
+        }
+        const std::byte* y = sectionB.cached(record);
+        if (!y) {
+            auto bytes = sectionB.record(record);
+            if (!bytes)
+                return failed(b_, bytes.error());
+            y = bytes->data();
+        }
+        // Equal records hold equal fields.
+        if (std::memcmp(x, y, size) == 0)
+            return true;
+        decodeFields(std::span<const std::byte>(x, size), table, valuesA_);
+        decodeFields(std::span<const std::byte>(y, size), table, valuesB_);
         for (std::size_t row = 0; row < table.size(); ++row) {
             if (valuesA_[row] == valuesB_[row])
                 continue;

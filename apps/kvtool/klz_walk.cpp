@@ -61,11 +61,31 @@ kv::Expected<std::span<const std::byte>, KlzError> SectionReader::record(std::in
 
 std::int32_t SectionReader::linkOf(std::span<const std::byte> record) const noexcept
 {
+    return linkAt(record.data());
+}
+
+std::int32_t SectionReader::linkAt(const std::byte* record) const noexcept
+{
     const LinkField link = linkField(kind_);
     if (link.width == 2)
-        return kv::loadLE<std::int16_t>(record.data() + link.offset);
-    return kv::loadLE<std::int32_t>(record.data() + link.offset);
+        return kv::loadLE<std::int16_t>(record + link.offset);
+    return kv::loadLE<std::int32_t>(record + link.offset);
 }
+
+namespace {
+
+// The link of record j, read through the window.
+kv::Expected<std::int32_t, KlzError> linkThrough(SectionReader& reader, std::int64_t j)
+{
+    if (const std::byte* at = reader.cached(j))
+        return reader.linkAt(at);
+    auto record = reader.record(j);
+    if (!record)
+        return kv::unexpected(record.error());
+    return reader.linkOf(*record);
+}
+
+} // namespace
 
 kv::Expected<TreeWalk, KlzError> TreeWalk::start(const KlzDocument& document, kv::ByteSource& source)
 {
@@ -90,10 +110,14 @@ kv::Expected<void, KlzError> TreeWalk::scan(std::size_t k)
     std::int32_t previous = std::numeric_limits<std::int32_t>::min();
     const auto owned = [&](std::int32_t link) { return link >= 0 && link < objectCount_; };
     for (std::int64_t j = reader.first(); j < reader.end(); ++j) {
-        auto record = reader.record(j);
-        if (!record)
-            return kv::unexpected(record.error());
-        const std::int32_t link = reader.linkOf(*record);
+        const std::byte* at = reader.cached(j);
+        if (!at) {
+            auto record = reader.record(j);
+            if (!record)
+                return kv::unexpected(record.error());
+            at = record->data();
+        }
+        const std::int32_t link = reader.linkAt(at);
         state.sorted = state.sorted && link >= previous;
         previous = link;
         state.ownerless += owned(link) ? 0 : 1;
@@ -148,10 +172,10 @@ kv::Expected<void, KlzError> TreeWalk::recordsOf(std::int32_t object, PrimitiveK
     }
     SectionReader& reader = readers_[k];
     while (state.cursor < reader.end()) {
-        auto record = reader.record(state.cursor);
-        if (!record)
-            return kv::unexpected(record.error());
-        const std::int32_t link = reader.linkOf(*record);
+        auto found = linkThrough(reader, state.cursor);
+        if (!found)
+            return kv::unexpected(found.error());
+        const std::int32_t link = *found;
         if (link > object)
             break;
         if (link == object)

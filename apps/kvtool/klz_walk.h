@@ -33,6 +33,15 @@ public:
 
     // The bytes of record j, first() <= j < end(); valid until the next call.
     kv::Expected<std::span<const std::byte>, kv::klz::KlzError> record(std::int64_t j);
+    // The record's first byte when it is in the window already, else null (then call record).
+    const std::byte* cached(std::int64_t j) const noexcept
+    {
+        return j >= windowFirst_ && j < windowFirst_ + windowCount_
+                   ? window_.data() + static_cast<std::size_t>((j - windowFirst_) * recordBytes_)
+                   : nullptr;
+    }
+    std::int32_t linkAt(const std::byte* record) const noexcept;
+    std::int64_t recordBytes() const noexcept { return recordBytes_; }
     std::int32_t linkOf(std::span<const std::byte> record) const noexcept;
 
 private:
