@@ -32,12 +32,15 @@ kvtest::KvtoolRun checked(const std::vector<std::string>& arguments, const fs::p
     const auto run = runKvtool(arguments);
     EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
     // A comparison's 1 says "different"; every other status but 0 is told.
-    if (run.status == 2 || (run.status == 1 && arguments[1] != "diff"))
+    if (run.status == 2 || (run.status == 1 && arguments[1] != "diff")) {
         EXPECT_FALSE(run.err.empty()) << arguments[1] << " failed silently";
-    if (run.status == 0 && jsonOut && !run.out.empty())
+    }
+    if (run.status == 0 && jsonOut && !run.out.empty()) {
         EXPECT_TRUE(nlohmann::json::accept(run.out)) << arguments[1] << ": " << run.out.substr(0, 200);
-    if (run.status != 0 && fs::is_regular_file(changed))
+    }
+    if (run.status != 0 && fs::is_regular_file(changed)) {
         EXPECT_EQ(kvtest::readFile(changed), before) << arguments[1] << " wrote into a file it refused";
+    }
     return run;
 }
 
