@@ -2,6 +2,7 @@
 #include "history/write_history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kv::history {
@@ -186,13 +187,26 @@ Expected<void, HistoryError> runReplaced(const std::vector<Move>& moves, History
 
 } // namespace
 
+// FNV-1a over 8-byte words (the last ones padded with zeros) and the length: a 10 MB file takes
+// a few milliseconds.
 std::uint64_t fingerprint(std::span<const std::byte> bytes) noexcept
 {
     std::uint64_t hash = 14695981039346656037ull;
-    for (std::byte b : bytes) {
-        hash ^= static_cast<std::uint64_t>(b);
+    const auto mix = [&hash](std::uint64_t word) {
+        hash ^= word;
         hash *= 1099511628211ull;
+        hash ^= hash >> 29;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
     }
+    std::uint64_t last = 0;
+    std::memcpy(&last, bytes.data() + i, bytes.size() - i);
+    mix(last);
+    mix(bytes.size());
     return hash;
 }
 
@@ -208,12 +222,12 @@ WriteStep inPlaceStep(std::vector<ChangedBytes> changes, std::uint64_t lengthBef
 WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after)
 {
     const std::size_t shorter = std::min(before.size(), after.size());
-    std::size_t head = 0;
-    while (head < shorter && before[head] == after[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
+    const std::size_t head = static_cast<std::size_t>(
+        std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter), after.begin()).first -
+        before.begin());
+    const std::size_t tail = static_cast<std::size_t>(
+        std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(shorter - head), after.rbegin()).first -
+        before.rbegin());
     WriteStep step;
     step.replaced = true;
     step.changes.push_back(ChangedBytes{head, Bytes(before.begin() + static_cast<std::ptrdiff_t>(head), before.end() - static_cast<std::ptrdiff_t>(tail)),

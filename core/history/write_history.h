@@ -50,7 +50,7 @@ struct WriteStep {
     std::uint64_t fingerprintAfter = 0;
 };
 
-// A 64-bit fingerprint of a whole file (FNV-1a).
+// A 64-bit fingerprint of a whole file (FNV-1a over words).
 std::uint64_t fingerprint(std::span<const std::byte> bytes) noexcept;
 
 // The step of an in-place write: changes as given, lengths of the file before and after. When the
