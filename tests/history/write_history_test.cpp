@@ -257,6 +257,20 @@ TEST(WriteHistory, InPlaceAByteOutsideTheStepsAreaDoesNotStopTheUndo)
     EXPECT_EQ(file.bytes, expected);
 }
 
+// A step that names no change of length (both lengths given alike, as a field save gives them)
+// neither checks nor changes the file's length.
+TEST(WriteHistory, InPlaceStepOfUnchangedLengthKeepsTheFileLong)
+{
+    MemoryFile file(Bytes(64, std::byte{9}));
+    WriteHistory history;
+    history.record(kv::history::inPlaceStep({{20, Bytes(2, std::byte{9}), Bytes(2, std::byte{1})}}, 0, 0));
+    file.bytes[20] = file.bytes[21] = std::byte{1};
+    ASSERT_TRUE(history.undo(file));
+    EXPECT_EQ(file.bytes, Bytes(64, std::byte{9}));
+    ASSERT_TRUE(history.redo(file));
+    EXPECT_EQ(file.bytes.size(), 64u);
+}
+
 // The write fails part way through a command of many steps: what was written is restored, the
 // history stays where it was, and the same command succeeds once the disk lets it.
 TEST(WriteHistory, FailedWritePartWayIsRestoredAndTheHistoryStays)
