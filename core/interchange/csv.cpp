@@ -50,18 +50,17 @@ public:
             ++count;
             if (!readField(field))
                 return false;
-            if (pos_ >= text_.size())
-                break;
-            if (text_[pos_] == ',') {
+            if (pos_ < text_.size() && text_[pos_] == ',') {
                 ++pos_;
                 continue;
             }
-            lineBreak();
+            recordEnd_ = here();
+            if (pos_ < text_.size())
+                lineBreak();
             break;
         }
         fields.resize(count);
         starts.resize(count);
-        recordEnd_ = here();
         return true;
     }
 

@@ -250,7 +250,6 @@ private:
             if (commentMayStandHere(at, "a previous string (#|)")) {
                 pos_ += 2;
                 previous_ = true;
-                previousHasKeyword_ = false;
             }
             return;
         }
@@ -349,7 +348,7 @@ private:
             if (messageComplete)
                 finishMessage();
             else if (field_ == Field::Id || (field_ == Field::Context && next == Field::Context)) {
-                fail(at, expectedNext() + ", found " + keywordOf(next));
+                fail(at, "expected " + expectedNext() + ", found " + keywordOf(next));
                 return;
             }
             if (field_ == Field::None)
@@ -572,6 +571,7 @@ private:
         field_ = Field::None;
         hasString_ = false;
         highEscape_ = contextHigh_ = idHigh_ = false;
+        previousHasKeyword_ = false;
     }
 
     void endOfFile()
@@ -592,7 +592,7 @@ private:
     std::size_t line_ = 1;
     std::size_t lineStart_ = 0;
     bool previous_ = false;            // in a "#|" line
-    bool previousHasKeyword_ = false;
+    bool previousHasKeyword_ = false;  // the message's "#|" lines have named their string
 
     // The message being read.
     Field field_ = Field::None;
