@@ -264,7 +264,11 @@ private:
             ++pos_;
             if (pos_ < text_.size() && text_[pos_] == ' ')
                 ++pos_;
-            const std::string_view line = restOfLine();
+            // A CR at the end of a comment line is taken for its line break, as the writer
+            // writes none there.
+            std::string_view line = restOfLine();
+            while (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
             // Several lines make one text, joined by LF.
             if (sawImage_)
                 image_.push_back('\n');
