@@ -240,9 +240,13 @@ private:
         const Mark at = here();
         const char kind = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\n';
         if (kind == '~') {
-            // An obsolete message: ignored, line by line.
-            if (commentMayStandHere(at, "an obsolete entry (#~)"))
+            // An obsolete message: ignored, line by line, with the comments before it.
+            if (commentMayStandHere(at, "an obsolete entry (#~)")) {
                 restOfLine();
+                image_.clear();
+                sawImage_ = false;
+                fuzzy_ = false;
+            }
             return;
         }
         if (kind == '|') {
