@@ -106,6 +106,7 @@ TEST(GettextClients, MsgfmtChecksEveryFileTheWriterWrites)
     }
     exported.push_back(unit("6000", ""));
     exported.push_back(unit("6000#2", "", "", "m.tga"));
+    exported.push_back(unit("", ""));
     const auto translated = kvtest::awkwardUnits();
     std::size_t translatedCount = 0, fuzzyCount = 0;
     for (const auto& u : translated) {
