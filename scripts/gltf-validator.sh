@@ -12,6 +12,7 @@ package=$prefix/node_modules/gltf-validator
 if [ ! -f "$package/package.json" ]; then
   mkdir -p "$cache/npm"
   tmp=$(mktemp -d "$cache/npm/.install-XXXXXX")
+  chmod 755 "$tmp"
   trap 'rm -rf "$tmp"' EXIT
   # Installed beside and moved into place whole, so that a broken install leaves nothing behind.
   npm install --prefix "$tmp" --no-audit --no-fund --no-save --loglevel=error "gltf-validator@$version" >&2
