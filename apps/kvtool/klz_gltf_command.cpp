@@ -39,7 +39,9 @@ void failRead(Console& console, const kv::klz::KlzError& error)
         what = "cannot be opened" + (error.system ? ": " + error.system.message() : std::string());
         break;
     case KlzErrorKind::ReadFailed: what = "cannot be read there: it fails or runs past the end of the file"; break;
-    case KlzErrorKind::PositionOverflow: what = "a position there does not fit 32 bits"; break;
+    case KlzErrorKind::PositionOverflow:
+        what = "a position that the header's counts give does not fit 32 bits";
+        break;
     case KlzErrorKind::NegativeObjectCount: what = "the object count is negative"; break;
     case KlzErrorKind::BadKindCount:
         what = "the " + std::string(error.primitive ? kindText(*error.primitive) : "record") +

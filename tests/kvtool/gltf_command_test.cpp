@@ -167,5 +167,26 @@ TEST(KvtoolGltf, ATreeCutShortAnywhereIsToldOrItsObjectWrittenNeverPartOfIt)
     }
 }
 
+TEST(KvtoolGltf, CountsTheFileCannotBackReadOnlyWhatIsThere)
+{
+    // A small tree whose header claims many records of every kind: a hundred thousand place the
+    // sections far past the end, ten million place them beyond 32 bits.
+    for (const auto& [claimed, status] : {std::pair{100'000, 0}, std::pair{10'000'000, 2}}) {
+        GltfTree t;
+        for (PrimitiveKind kind : kv::klz::AllKinds)
+            t.tree.claim(kind, claimed);
+        const auto path = t.dir.file("claims.klz");
+        writeFile(path, t.tree.bytes());
+        const auto out = t.dir.file("claims.gltf");
+        const KvtoolRun run = t.gltf(path, out, {"--object", "0"});
+        ASSERT_EQ(run.status, status) << claimed << ": " << run.err;
+        if (status == 0) {
+            EXPECT_LE(readJson(out).value("nodes", Json::array()).size(), 2u);
+        } else {
+            EXPECT_NE(run.err.find("does not fit 32 bits"), std::string::npos) << run.err;
+        }
+    }
+}
+
 } // namespace
 } // namespace kvtest
