@@ -41,15 +41,16 @@ std::string_view kindName(PrimitiveKind kind)
     return {};
 }
 
+// The kind as kvtool's dump and patches name it.
 std::string_view kindWord(PrimitiveKind kind)
 {
     switch (kind) {
-    case PrimitiveKind::Face: return "face";
-    case PrimitiveKind::Box: return "box";
-    case PrimitiveKind::RotatedBox: return "rotatedBox";
-    case PrimitiveKind::Cylinder: return "cylinder";
-    case PrimitiveKind::Plane: return "plane";
-    case PrimitiveKind::Sphere: return "sphere";
+    case PrimitiveKind::Face: return "Face";
+    case PrimitiveKind::Box: return "Box";
+    case PrimitiveKind::RotatedBox: return "RotatedBox";
+    case PrimitiveKind::Cylinder: return "Cylinder";
+    case PrimitiveKind::Plane: return "Plane";
+    case PrimitiveKind::Sphere: return "Sphere";
     }
     return {};
 }
@@ -110,21 +111,22 @@ std::string recordName(PrimitiveKind kind, std::int32_t item)
     return text(kindName(kind)) + " " + std::to_string(std::int64_t{item} + 1);
 }
 
-// The record's file offset, or -1 when its row is not in the document's lists.
-std::int64_t recordOffset(const klz::KlzDocument& document, PrimitiveKind kind, std::int32_t item)
-{
-    const auto& list = klz::positions(document, kind);
-    if (item < 0 || static_cast<std::size_t>(item) >= list.size())
-        return -1;
-    return std::int64_t{list[static_cast<std::size_t>(item)]} - 1;
-}
-
+// The record's place: its kind, its number in the kind's section (from 0, as kvtool's dump and
+// patches count it), its number in the kind's list (from 1, "Клиппинг № 2") and its file offset.
 Json recordAddress(const klz::KlzDocument& document, const klz::PlanEntry& entry)
 {
     Json out;
     out["kind"] = kindWord(entry.kind);
-    out["record"] = std::int64_t{entry.item} + 1;
-    out["offset"] = recordOffset(document, entry.kind, entry.item);
+    const auto& list = klz::positions(document, entry.kind);
+    std::int64_t record = -1, offset = -1;
+    if (entry.item >= 0 && static_cast<std::size_t>(entry.item) < list.size()) {
+        const std::int64_t position = list[static_cast<std::size_t>(entry.item)];
+        offset = position - 1;
+        record = (position - klz::sectionStart(document, entry.kind)) / klz::recordSize(entry.kind);
+    }
+    out["record"] = record;
+    out["item"] = std::int64_t{entry.item} + 1;
+    out["offset"] = offset;
     return out;
 }
 

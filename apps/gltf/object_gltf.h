@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The selected object's collision shapes as a glTF 2.0 file: one node per drawn record, named by
-// its kind and its number in the kind's list ("Сфера 2"), with the kind, number, file offset and
-// the values that placed it in the node's extras; its mesh lies around the node's translation.
+// its kind and its number in the kind's list ("Сфера 2"), with its address (kind, number in the
+// section as kvtool's dump gives it, number in the list, file offset) and the values that placed
+// it in the node's extras; its mesh lies around the node's translation.
 // Coordinates are the file's own, unconverted: X, Y (up, as the plan's side view draws it), Z,
 // one glTF unit to one unit of the file. Faces are left out (their vertices lie in the scene
 // model) and counted in the asset's extras, which also list the records that are not drawn.

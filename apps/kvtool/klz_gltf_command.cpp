@@ -2,7 +2,7 @@
 #include "klz_gltf_command.h"
 
 #include "file_commit.h"
-#include "klz/load.h"
+#include "klz_common.h"
 #include "klz/object_plan.h"
 #include "klz/select.h"
 #include "object_gltf.h"
@@ -15,43 +15,10 @@ namespace kvtool {
 
 namespace {
 
-std::string_view kindText(kv::klz::PrimitiveKind kind)
-{
-    switch (kind) {
-    case kv::klz::PrimitiveKind::Face: return "face";
-    case kv::klz::PrimitiveKind::Box: return "box";
-    case kv::klz::PrimitiveKind::RotatedBox: return "rotated box";
-    case kv::klz::PrimitiveKind::Cylinder: return "cylinder";
-    case kv::klz::PrimitiveKind::Plane: return "plane";
-    case kv::klz::PrimitiveKind::Sphere: return "sphere";
-    }
-    return {};
-}
-
-// A failed read of the tree: where (the offset, when known) and what.
+// A failed read of the tree, told with its offset.
 void failRead(Console& console, const kv::klz::KlzError& error)
 {
-    using kv::klz::KlzErrorKind;
-    const std::string where = error.offset >= 0 ? "offset " + std::to_string(error.offset) : std::string();
-    std::string what;
-    switch (error.kind) {
-    case KlzErrorKind::OpenFailed:
-        what = "cannot be opened" + (error.system ? ": " + error.system.message() : std::string());
-        break;
-    case KlzErrorKind::ReadFailed: what = "cannot be read there: it fails or runs past the end of the file"; break;
-    case KlzErrorKind::PositionOverflow:
-        what = "a position that the header's counts give does not fit 32 bits";
-        break;
-    case KlzErrorKind::NegativeObjectCount: what = "the object count is negative"; break;
-    case KlzErrorKind::BadKindCount:
-        what = "the " + std::string(error.primitive ? kindText(*error.primitive) : "record") +
-               " count is -2 or less";
-        break;
-    case KlzErrorKind::RecordOutsideFile: what = "the record does not lie wholly inside the file"; break;
-    case KlzErrorKind::WriteFailed:
-    case KlzErrorKind::ReadOnlyFile: what = "an unexpected write failed"; break;
-    }
-    console.fail(Exit::Unusable, error.path, where, what);
+    console.fail(Exit::Unusable, error.path, klzWhere(error), klzReason(error));
 }
 
 std::span<const std::byte> bytesOf(const std::string& text)
@@ -71,8 +38,8 @@ void runGltf(const GltfArguments& arguments, Console& console)
     const std::filesystem::path tree = pathFromUtf8(arguments.tree);
     const std::filesystem::path out = pathFromUtf8(arguments.out);
     kv::klz::KlzDocument document;
-    if (auto loaded = kv::klz::loadDocument(document, tree, {}); !loaded)
-        return failRead(console, loaded.error());
+    if (!loadTree(console, tree, document))
+        return;
     const std::int32_t count = static_cast<std::int32_t>(document.ObjectNames.size());
     if (arguments.object < 0 || arguments.object >= count) {
         const std::string range = count == 0 ? "it has no objects"

@@ -127,12 +127,12 @@ struct Gltf {
 std::string kindWord(kv::klz::PrimitiveKind kind)
 {
     switch (kind) {
-    case PrimitiveKind::Face: return "face";
-    case PrimitiveKind::Box: return "box";
-    case PrimitiveKind::RotatedBox: return "rotatedBox";
-    case PrimitiveKind::Cylinder: return "cylinder";
-    case PrimitiveKind::Plane: return "plane";
-    case PrimitiveKind::Sphere: return "sphere";
+    case PrimitiveKind::Face: return "Face";
+    case PrimitiveKind::Box: return "Box";
+    case PrimitiveKind::RotatedBox: return "RotatedBox";
+    case PrimitiveKind::Cylinder: return "Cylinder";
+    case PrimitiveKind::Plane: return "Plane";
+    case PrimitiveKind::Sphere: return "Sphere";
     }
     return {};
 }
@@ -218,9 +218,12 @@ TEST(ObjectGltf, EveryObjectOfTheSampleTreeHasItsShapesWhereThePlanDrawsThem)
             const PlanEntry* entry = nullptr;
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder)
                 if (at["kind"] == kindWord(kind))
-                    entry = loaded.plan.find(kind, at["record"].get<std::int32_t>() - 1);
+                    entry = loaded.plan.find(kind, at["item"].get<std::int32_t>() - 1);
             ASSERT_TRUE(entry) << node.dump();
-            EXPECT_EQ(at["offset"], kv::klz::positions(loaded.document, entry->kind)[entry->item] - 1);
+            const std::int64_t position = kv::klz::positions(loaded.document, entry->kind)[entry->item];
+            EXPECT_EQ(at["offset"], position - 1);
+            EXPECT_EQ(at["record"], (position - kv::klz::sectionStart(loaded.document, entry->kind)) /
+                                        kv::klz::recordSize(entry->kind));
             expectWherePlanDraws(gltf, node, *entry, span);
             ++nodesSeen;
         }
@@ -286,9 +289,10 @@ TEST(ObjectGltf, NodesAreNamedByKindAndNumberAndCarryTheirAddressAndValues)
     EXPECT_EQ(names, (std::vector<std::string>{"Куб 1", "Плоскость 1", "Рот. куб 1", "Сфера 1", "Цилиндр 1"}));
 
     const Json& sphere = nodes["Сфера 1"]["extras"];
-    EXPECT_EQ(sphere["kind"], "sphere");
-    EXPECT_EQ(sphere["record"], 1);
-    EXPECT_EQ(sphere["offset"], f.tree.recordOffset(PrimitiveKind::Sphere, 0)); // the object's first sphere
+    EXPECT_EQ(sphere["kind"], "Sphere");
+    EXPECT_EQ(sphere["item"], 1);
+    EXPECT_EQ(sphere["record"], 0); // the object's first sphere is the section's first
+    EXPECT_EQ(sphere["offset"], f.tree.recordOffset(PrimitiveKind::Sphere, 0));
     EXPECT_EQ(sphere["values"], Json::parse(R"({"centreX": 40, "centreY": 2, "centreZ": 10, "radius": 3})"));
     EXPECT_EQ(nodes["Сфера 1"]["translation"], Json::parse("[40, 2, 10]"));
     EXPECT_EQ(nodes["Рот. куб 1"]["translation"], Json::parse("[0, 1, 2]"));
@@ -315,7 +319,8 @@ TEST(ObjectGltf, NodesAreNamedByKindAndNumberAndCarryTheirAddressAndValues)
     EXPECT_EQ(asset["extras"]["facesLeftOut"], 2);
     ASSERT_EQ(asset["extras"]["notDrawn"].size(), 1u);
     const Json& left = asset["extras"]["notDrawn"][0];
-    EXPECT_EQ(left["kind"], "sphere");
+    EXPECT_EQ(left["kind"], "Sphere");
+    EXPECT_EQ(left["item"], 2);
     EXPECT_EQ(left["record"], 2);
     EXPECT_EQ(left["offset"], f.tree.recordOffset(PrimitiveKind::Sphere, 2));
     EXPECT_EQ(left["reason"], "its radius is negative");

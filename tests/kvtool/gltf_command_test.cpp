@@ -125,7 +125,7 @@ TEST(KvtoolGltf, UsageErrorsAndUnreadableTreesExitWithTwoAndNameTheFile)
         {"no object given", {"klz", "gltf", tree, output}, "--object"},
         {"object not a number", {"klz", "gltf", tree, output, "--object", "one"}, "--object"},
         {"no output given", {"klz", "gltf", tree, "--object", "0"}, "out"},
-        {"missing tree", {"klz", "gltf", missing, output, "--object", "0"}, "missing.klz: cannot be opened"},
+        {"missing tree", {"klz", "gltf", missing, output, "--object", "0"}, "missing.klz: not a readable collision tree: cannot open the file"},
         {"output in a missing folder",
          {"klz", "gltf", tree, GltfTree::utf8(t.dir.file("no/such/folder.gltf")), "--object", "0"}, "folder.gltf"},
         {"buffer over the output", {"klz", "gltf", tree, GltfTree::utf8(t.dir.file("out.bin")), "--object", "0", "--bin"},
@@ -183,7 +183,7 @@ TEST(KvtoolGltf, CountsTheFileCannotBackReadOnlyWhatIsThere)
         if (status == 0) {
             EXPECT_LE(readJson(out).value("nodes", Json::array()).size(), 2u);
         } else {
-            EXPECT_NE(run.err.find("does not fit 32 bits"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("a position does not fit 32 bits"), std::string::npos) << run.err;
         }
     }
 }
