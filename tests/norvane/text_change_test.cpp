@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -269,8 +272,8 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.confirms.empty());
 
-    // Edited: each line break becomes the text's first one (CR LF), Shift+Return adds one, and
-    // every other byte stays.
+    // Edited: the lines left as they were keep their breaks, Shift+Return adds a line with the
+    // text's first break (CR LF), and every other byte stays.
     d = openByDoubleClick(1);
     ASSERT_NE(d, nullptr);
     textBox(d)->moveCursor(QTextCursor::End);
@@ -278,9 +281,22 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
     QTest::keyClicks(textBox(d), "added");
     QTest::keyClick(textBox(d), Qt::Key_Return);
     EXPECT_TRUE(dialogGone());
-    EXPECT_EQ(kvtest::readFile(path),
-              buildDb(withText(Database, 3, "first line\r\nsecond\r\nthird\r\nfourth " + every + "\r\nadded")));
+    const std::string added = "first line\r\nsecond\nthird\rfourth " + every + "\r\nadded";
+    EXPECT_EQ(kvtest::readFile(path), buildDb(withText(Database, 3, added)));
     EXPECT_EQ(dialogs.messages.size(), 1u);
+
+    // A line typed over takes the usual break; the lines around it keep theirs.
+    d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    QTextCursor line(textBox(d)->document()->findBlockByNumber(1));
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    textBox(d)->setTextCursor(line);
+    QTest::keyClicks(textBox(d), "2nd");
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_EQ(kvtest::readFile(path),
+              buildDb(withText(Database, 3, "first line\r\n2nd\r\nthird\rfourth " + every + "\r\nadded")));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
 TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
