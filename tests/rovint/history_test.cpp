@@ -64,6 +64,7 @@ TEST(RovintHistory, UndoOfEverySaveGivesTheOriginalAndRedoTheLastSave)
         Editor editor;
         editor.start(carFile(records));
         activate(editor);
+        editor.dialogs.messages.clear(); // a short file is told when it is loaded
         const Bytes original = readFile(editor.path);
         const std::vector<Bytes> states = randomSaves(editor, 20, 3 + static_cast<std::uint32_t>(records));
         ASSERT_TRUE(editor.dialogs.messages.empty());
