@@ -5,20 +5,25 @@
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "klz/fields.h"
+#include "klz/load.h"
 #include "messages.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 namespace kolvex {
 namespace {
@@ -31,10 +36,35 @@ QString recordName(kv::klz::PrimitiveKind kind, std::int32_t item)
            kvapp::toQString(kv::intToText(std::int64_t{item} + 1));
 }
 
+// Characters that a Windows file name cannot hold, besides the control characters.
+constexpr char16_t NotInFileNames[] = u"<>:\"/\\|?*";
+
 QString noObjectCaption() { return QStringLiteral("Объект не выбран: выберите объект в списке объектов."); }
 QString hoverHint() { return QStringLiteral("Наведите указатель на фигуру, чтобы увидеть её значения; щелчок открывает её запись."); }
 
 } // namespace
+
+QString planExportName(const QString& objectName, const QString& suffix)
+{
+    QString name;
+    for (const QChar c : objectName)
+        name += c.unicode() < 0x20 || std::u16string_view(NotInFileNames).find(c.unicode()) != std::u16string_view::npos
+                    ? QChar(u'_')
+                    : c;
+    // Windows drops spaces and periods at the end of a name; spaces at the start are easily missed.
+    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'.'))
+        name.chop(1);
+    while (!name.isEmpty() && name.front() == u' ')
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("план");
+    // The names of devices, with or without an extension, are no file names on Windows.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name.prepend(u'_');
+    return name + u'.' + suffix;
+}
 
 QString planHoverText(const kv::klz::PlanEntry& entry, char16_t decimalSeparator)
 {
@@ -111,10 +141,10 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     showPlan(true);
 }
 
+// Every open reads the object's records again, so that a file gone or changed since is told.
 void PlanWindow::open()
 {
-    if (stale_)
-        readPlan();
+    readPlan();
     show();
     raise();
     activateWindow();
@@ -125,6 +155,12 @@ void PlanWindow::objectChanged(std::optional<int> object, const QString& caption
 {
     object_ = object;
     caption_->setText(object ? caption : noObjectCaption());
+    objectName_.clear();
+    if (object && *object >= 0 && static_cast<std::size_t>(*object) < document_.ObjectNames.size())
+        objectName_ = kvapp::toQString(kv::klz::objectListText(document_.ObjectNames[static_cast<std::size_t>(*object)]))
+                          .trimmed();
+    const QString file = kvapp::toQString(document_.Path.filename().u16string());
+    canvas_->setTitle(object ? caption + QStringLiteral(" — ") + file : QString());
     canvas_->setHighlight(std::nullopt);
     stale_ = true;
     if (isVisible())
@@ -215,26 +251,32 @@ void PlanWindow::showHover(std::optional<PlanRecordRef> record)
 
 void PlanWindow::savePicture(bool svg)
 {
-    const kvapp::SaveFileRequest request{svg ? QStringLiteral("Сохранить план в SVG") : QStringLiteral("Сохранить план в PNG"),
-                                         svg ? QStringLiteral("SVG") : QStringLiteral("PNG"),
-                                         svg ? QStringLiteral("svg") : QStringLiteral("png"),
-                                         svg ? QStringLiteral("план.svg") : QStringLiteral("план.png")};
+    if (svg)
+        exportPlan({QStringLiteral("Сохранить план в SVG"), QStringLiteral("SVG"), QStringLiteral("svg")},
+                   [this](QIODevice& out) {
+                       return out.write(planSvg(canvas_->layers(), canvas_->size(), canvas_->title())) >= 0;
+                   });
+    else
+        exportPlan({QStringLiteral("Сохранить план в PNG"), QStringLiteral("PNG"), QStringLiteral("png")},
+                   [this](QIODevice& out) { return canvas_->image().save(&out, "PNG"); });
+}
+
+void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(QIODevice&)>& write)
+{
+    const kvapp::SaveFileRequest request{format.title, format.filterDescription, format.suffix,
+                                         planExportName(objectName_, format.suffix)};
     const std::optional<QString> path = dialogs_.saveFile(this, request);
     if (!path)
         return;
     // Written whole or not at all: a failed save leaves any earlier file as it was.
     QSaveFile out(*path);
     bool written = out.open(QIODevice::WriteOnly);
-    if (written) {
-        if (svg)
-            written = out.write(planSvg(canvas_->layers(), canvas_->size())) >= 0;
-        else
-            written = canvas_->image().save(&out, "PNG");
-        written = written && out.commit();
-    }
+    written = written && write(out);
+    written = written && out.commit();
     if (!written)
         dialogs_.message(this, QStringLiteral("План не сохранён"),
-                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2").arg(*path, out.errorString()),
+                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
+                             .arg(QDir::toNativeSeparators(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
 }
 

@@ -10,10 +10,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
+class QIODevice;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -52,10 +54,21 @@ private:
     void showHover(std::optional<PlanRecordRef> record);
     void savePicture(bool svg);
 
+    // One export of the plan: the save dialog's title and filter, and the file's suffix.
+    struct PlanExport {
+        QString title;
+        QString filterDescription;
+        QString suffix;
+    };
+    // Asks where to save, suggesting the object's name, and writes the file whole through write
+    // (false: the write failed), or tells why it could not.
+    void exportPlan(const PlanExport& format, const std::function<bool(QIODevice&)>& write);
+
     const kv::klz::KlzDocument& document_;
     kvapp::Dialogs& dialogs_;
     std::unique_ptr<kv::klz::ObjectPlan> plan_;
     std::optional<int> object_;
+    QString objectName_; // the selected object's name as listed, for the exports' file names
     bool stale_ = true;
 
     QLabel* caption_ = nullptr;
@@ -65,6 +78,10 @@ private:
     QListWidget* notDrawn_ = nullptr;
     std::vector<PlanRecordRef> notDrawnRecords_; // by row of notDrawn_
 };
+
+// The file name an export suggests: the object's name with the characters that Windows does not
+// take in file names replaced, and the suffix.
+QString planExportName(const QString& objectName, const QString& suffix);
 
 // The hover's text: kind and number, then the values that placed the shape.
 QString planHoverText(const kv::klz::PlanEntry& entry, char16_t decimalSeparator);
