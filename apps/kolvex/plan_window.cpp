@@ -179,8 +179,10 @@ void PlanWindow::readPlan()
         if (read) {
             plan_ = std::make_unique<kv::klz::ObjectPlan>(std::move(*read));
         } else {
+            // Before the plan is on screen the message stands over the main window.
             const Report report = fileErrorReport(FileAction::Plan, read.error());
-            dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
+            dialogs_.message(isVisible() ? this : parentWidget(), report.title, report.text,
+                             kvapp::MessageIcon::Critical);
         }
     }
     showPlan(true);

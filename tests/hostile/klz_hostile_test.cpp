@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Hostile collision trees against every collision-tree operation: the tree cut at every
 // structural boundary, counts and positions outside their ranges, sections before the file and
-// far past it, a directory or nothing in place of the file. Every write is checked against the
+// far past it, a directory or nothing in place of the file. The operations run on the bytes in
+// memory, and a few cases through the path forms on a file; every write is checked against the
 // whole file: the named bytes change and nothing else.
 #include "hostile_tree.h"
 
