@@ -7,6 +7,7 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "messages.h"
+#include "object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"
@@ -44,20 +45,20 @@ QString hoverHint() { return QStringLiteral("Наведите указатель
 
 } // namespace
 
-QString planExportName(const QString& objectName, const QString& suffix)
+QString planExportName(std::u16string_view objectName, std::int32_t object, const QString& suffix)
 {
-    QString name;
-    for (const QChar c : objectName)
-        name += c.unicode() < 0x20 || std::u16string_view(NotInFileNames).find(c.unicode()) != std::u16string_view::npos
-                    ? QChar(u'_')
-                    : c;
-    // Windows drops spaces and periods at the end of a name; spaces at the start are easily missed.
-    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'.'))
+    QString name = kvapp::toQString(kv::klz::objectListText(objectName));
+    // Windows drops blanks and periods at the end of a name; blanks at the start are easily missed.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!name.isEmpty() && (blank(name.back()) || name.back() == u'.'))
         name.chop(1);
-    while (!name.isEmpty() && name.front() == u' ')
+    while (!name.isEmpty() && blank(name.front()))
         name.remove(0, 1);
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || std::u16string_view(NotInFileNames).find(c.unicode()) != std::u16string_view::npos)
+            c = u'_';
     if (name.isEmpty())
-        name = QStringLiteral("план");
+        name = QStringLiteral("объект_%1").arg(object);
     // The names of devices, with or without an extension, are no file names on Windows.
     static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -92,10 +93,13 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     caption_->setObjectName(QStringLiteral("PlanObject"));
     auto* fit = new QPushButton(QStringLiteral("Вписать (Home)"), this);
     fit->setObjectName(QStringLiteral("PlanFit"));
-    auto* png = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
-    png->setObjectName(QStringLiteral("PlanSavePng"));
-    auto* svg = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
-    svg->setObjectName(QStringLiteral("PlanSaveSvg"));
+    png_ = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
+    png_->setObjectName(QStringLiteral("PlanSavePng"));
+    svg_ = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
+    svg_->setObjectName(QStringLiteral("PlanSaveSvg"));
+    gltf_ = new QPushButton(QStringLiteral("Сохранить glTF…"), this);
+    gltf_->setObjectName(QStringLiteral("PlanSaveGltf"));
+    gltf_->setToolTip(QStringLiteral("Фигуры объекта как сцена glTF 2.0 (для Blender и других программ)"));
 
     canvas_ = new PlanCanvas(this);
     hover_ = new QLabel(hoverHint(), this);
@@ -123,8 +127,9 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     auto* tools = new QHBoxLayout;
     tools->addWidget(caption_, 1);
     tools->addWidget(fit);
-    tools->addWidget(png);
-    tools->addWidget(svg);
+    tools->addWidget(png_);
+    tools->addWidget(svg_);
+    tools->addWidget(gltf_);
     auto* column = new QVBoxLayout(this);
     column->addLayout(tools);
     column->addWidget(canvas_, 1);
@@ -133,8 +138,9 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     column->addWidget(notDrawn_);
 
     connect(fit, &QPushButton::clicked, canvas_, &PlanCanvas::fitToPlan);
-    connect(png, &QPushButton::clicked, this, [this] { savePicture(false); });
-    connect(svg, &QPushButton::clicked, this, [this] { savePicture(true); });
+    connect(png_, &QPushButton::clicked, this, [this] { savePicture(false); });
+    connect(svg_, &QPushButton::clicked, this, [this] { savePicture(true); });
+    connect(gltf_, &QPushButton::clicked, this, &PlanWindow::saveGltf);
     connect(canvas_, &PlanCanvas::shapeHovered, this, &PlanWindow::showHover);
     connect(canvas_, &PlanCanvas::shapeClicked, this, &PlanWindow::recordClicked);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
@@ -155,10 +161,6 @@ void PlanWindow::objectChanged(std::optional<int> object, const QString& caption
 {
     object_ = object;
     caption_->setText(object ? caption : noObjectCaption());
-    objectName_.clear();
-    if (object && *object >= 0 && static_cast<std::size_t>(*object) < document_.ObjectNames.size())
-        objectName_ = kvapp::toQString(kv::klz::objectListText(document_.ObjectNames[static_cast<std::size_t>(*object)]))
-                          .trimmed();
     const QString file = kvapp::toQString(document_.Path.filename().u16string());
     canvas_->setTitle(object ? caption + QStringLiteral(" — ") + file : QString());
     canvas_->setHighlight(std::nullopt);
@@ -194,6 +196,9 @@ void PlanWindow::showPlan(bool refit)
     notDrawn_->clear();
     notDrawnRecords_.clear();
     hover_->setText(hoverHint());
+    // The exports need an object, as their names do.
+    for (QPushButton* button : {png_, svg_, gltf_})
+        button->setEnabled(plan_ && object_);
     if (!plan_) {
         summary_->setText(QString());
         notDrawn_->hide();
@@ -254,19 +259,25 @@ void PlanWindow::showHover(std::optional<PlanRecordRef> record)
 void PlanWindow::savePicture(bool svg)
 {
     if (svg)
-        exportPlan({QStringLiteral("Сохранить план в SVG"), QStringLiteral("SVG"), QStringLiteral("svg")},
+        exportPlan({QStringLiteral("Сохранить план в SVG"), QStringLiteral("SVG"), QStringLiteral("svg"),
+                    QStringLiteral("План не сохранён")},
                    [this](QIODevice& out) {
                        return out.write(planSvg(canvas_->layers(), canvas_->size(), canvas_->title())) >= 0;
                    });
     else
-        exportPlan({QStringLiteral("Сохранить план в PNG"), QStringLiteral("PNG"), QStringLiteral("png")},
+        exportPlan({QStringLiteral("Сохранить план в PNG"), QStringLiteral("PNG"), QStringLiteral("png"),
+                    QStringLiteral("План не сохранён")},
                    [this](QIODevice& out) { return canvas_->image().save(&out, "PNG"); });
 }
 
 void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(QIODevice&)>& write)
 {
+    if (!object_)
+        return;
+    const auto row = static_cast<std::size_t>(*object_);
+    const std::u16string name = row < document_.ObjectNames.size() ? document_.ObjectNames[row] : std::u16string();
     const kvapp::SaveFileRequest request{format.title, format.filterDescription, format.suffix,
-                                         planExportName(objectName_, format.suffix)};
+                                         planExportName(name, *object_, format.suffix)};
     const std::optional<QString> path = dialogs_.saveFile(this, request);
     if (!path)
         return;
@@ -276,10 +287,24 @@ void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(Q
     written = written && write(out);
     written = written && out.commit();
     if (!written)
-        dialogs_.message(this, QStringLiteral("План не сохранён"),
+        dialogs_.message(this, format.failureTitle,
                          QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
                              .arg(QDir::toNativeSeparators(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
+}
+
+// The object's shapes as shown, one glTF file with its buffer inside, named after the object.
+void PlanWindow::saveGltf()
+{
+    if (!plan_ || !object_)
+        return;
+    exportPlan({QStringLiteral("Сохранить фигуры объекта в glTF"), QStringLiteral("glTF"), QStringLiteral("gltf"),
+                QStringLiteral("Фигуры не сохранены")},
+               [this](QIODevice& out) {
+                   const kv::gltf::GltfFile file =
+                       kv::gltf::objectGltf(document_, *object_, *plan_, document_.Path.filename().u16string());
+                   return out.write(file.json.data(), static_cast<qint64>(file.json.size())) >= 0;
+               });
 }
 
 } // namespace kolvex

@@ -13,7 +13,12 @@
 #include <QDir>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QImage>
 #include <QTest>
 
@@ -329,21 +334,23 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
 TEST(KolvexPlan, ExportNamesAreTheObjectsNameMadeFitForEveryFileSystem)
 {
     struct Case {
-        const char* object;
+        std::u16string object;
         const char* name;
     };
     const Case cases[] = {
-        {"дом_кирпичный", "дом_кирпичный.png"},
-        {"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j.png"},
-        {"  tabs\tand\x01 ends. . ", "tabs_and_ ends.png"},
-        {"", "план.png"},
-        {" . ", "план.png"},
-        {"CON", "_CON.png"},
-        {"lpt1.txt", "_lpt1.txt.png"},
-        {"COM10", "COM10.png"},
+        {u"дом_кирпичный", "дом_кирпичный.png"},
+        {std::u16string(u"obj\0\0\0junk", 10), "obj.png"},
+        {u"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j.png"},
+        {u" \ttabs\tand\x01 ends. .\t ", "tabs_and_ ends.png"},
+        {u"", "объект_7.png"},
+        {std::u16string(30, u'\0'), "объект_7.png"},
+        {u" . ", "объект_7.png"},
+        {u"CON", "_CON.png"},
+        {u"lpt1.txt", "_lpt1.txt.png"},
+        {u"COM10", "COM10.png"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kolvex::planExportName(q(c.object), q("png")), q(c.name)) << c.object;
+        EXPECT_EQ(kolvex::planExportName(c.object, 7, q("png")), q(c.name)) << c.name;
     }
 }
 
@@ -388,8 +395,10 @@ TEST(KolvexPlan, ThePictureCarriesATitleLineWithTheObjectAndTheFile)
     for (const char* kind : {"Рот. куб", "Цилиндр", "Плоскость"})
         EXPECT_FALSE(texts.contains(q(kind))) << kind;
 
-    f.ui.open(f.path); // no object selected: no title line
+    f.ui.open(f.path); // no object selected: no title line, and nothing to name an export after
     EXPECT_EQ(inked(f.canvas()->image()), 0);
+    for (const char* button : {"PlanSavePng", "PlanSaveSvg", "PlanSaveGltf"})
+        EXPECT_FALSE(f.ui.get<QPushButton>(q(button))->isEnabled()) << button;
 }
 
 TEST(KolvexPlan, TheLegendListsTheObjectsKindsOutsideTheViews)
@@ -437,6 +446,68 @@ TEST(KolvexPlan, CtrlPWithTheFileGoneOrUnreadableSaysWhy)
         }
         EXPECT_EQ(f.plan()->plan(), nullptr) << "nothing stale is drawn";
     }
+}
+
+// The glTF file's JSON as Qt reads it.
+QJsonObject readGltf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return json.object();
+}
+
+TEST(KolvexPlan, SavesTheObjectsShapesAsGltfNamedAfterTheObject)
+{
+    PlanFixture f;
+    f.openPlan(0);
+    const QString path = qpath(f.dir.file("shapes.gltf"));
+    f.ui.dialogs.answerSave(std::nullopt); // cancelled: nothing is written
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_FALSE(QFile::exists(path));
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_TRUE(f.ui.dialogs.messages.empty());
+    ASSERT_EQ(f.ui.dialogs.saveRequests.size(), 2u);
+    const kvapp::SaveFileRequest& request = f.ui.dialogs.saveRequests[1];
+    EXPECT_EQ(request.suffix, q("gltf"));
+    EXPECT_EQ(request.suggestedName, q("obj.gltf"));
+    EXPECT_EQ(f.ui.get<QPushButton>(q("PlanSaveGltf"))->text(), q("Сохранить glTF…"));
+
+    // The box and the two spheres at their places, named by kind and number.
+    const QJsonObject gltf = readGltf(path);
+    EXPECT_EQ(gltf[q("asset")][q("version")].toString(), q("2.0"));
+    EXPECT_EQ(gltf[q("asset")][q("extras")][q("objectName")].toString(), q("obj"));
+    QStringList nodes;
+    for (const QJsonValue node : gltf[q("nodes")].toArray()) {
+        const QJsonArray t = node[q("translation")].toArray();
+        nodes << QStringLiteral("%1 (%2, %3, %4)").arg(node[q("name")].toString()).arg(t[0].toDouble())
+                     .arg(t[1].toDouble()).arg(t[2].toDouble());
+    }
+    EXPECT_EQ(nodes, QStringList({q("Куб 1 (5, 2.5, 10)"), q("Сфера 1 (40, 2, 10)"), q("Сфера 2 (-30, 2, 10)")}));
+
+    // Object 1 draws nothing: its records are listed as not drawn.
+    f.ui.clickItem(q("List1"), 1);
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_EQ(f.ui.dialogs.saveRequests.back().suggestedName, q("other.gltf"));
+    EXPECT_FALSE(readGltf(path).contains(q("nodes")));
+    EXPECT_EQ(readGltf(path)[q("asset")][q("extras")][q("notDrawn")].toArray().size(), 3);
+
+    // A file that cannot be written is told, naming it.
+    const QString nowhere = qpath(f.dir.file("no/such/folder/shapes.gltf"));
+    f.ui.dialogs.answerSave(nowhere);
+    f.ui.click(q("PlanSaveGltf"));
+    ASSERT_EQ(f.ui.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.ui.dialogs.messages[0].title, q("Фигуры не сохранены"));
+    EXPECT_TRUE(f.ui.dialogs.messages[0].text.contains(QDir::toNativeSeparators(nowhere)));
+    EXPECT_EQ(f.ui.dialogs.messages[0].icon, kvapp::MessageIcon::Critical);
+
+    // Without a selected object there is nothing to save.
+    f.ui.open(f.path);
+    EXPECT_FALSE(f.ui.get<QPushButton>(q("PlanSaveGltf"))->isEnabled());
 }
 
 // Where sphere 0's centre (X 40, Z 10) is drawn from above.
