@@ -25,6 +25,9 @@ enum class TextDbErrorKind {
     TextNotTerminated,     // no zero byte ends the entry's text before the end of the file (offset: the text)
     ZeroInText,            // the new text holds a zero character, which would end it early
     CommitFailed,          // the commit step could not replace the file
+    // Texts to change overlap each other or another entry's text without sharing its start, or
+    // two changes of one shared text differ (offset: the text, value: the entry).
+    TextsOverlap,
 };
 
 struct TextDbError {
