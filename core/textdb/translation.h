@@ -15,7 +15,7 @@
 // follow its change. A change is a problem when another entry's text starts inside the changed
 // text, or the changed text is the tail of another entry's text: that entry, which nobody named,
 // would show other bytes. An empty text that starts at a changed text's zero byte stays empty.
-#include "interchange/po.h"
+#include "interchange/translation_unit.h"
 #include "io/expected.h"
 #include "textdb/insert_text.h"
 #include "textdb/textdb_error.h"
