@@ -168,6 +168,24 @@ std::vector<std::uint32_t> overlapped(const Layout& layout, std::size_t start, s
     return found;
 }
 
+// The whole file at path, opened for reading only.
+Expected<std::vector<std::byte>, TextDbError> readDatabase(const std::filesystem::path& path)
+{
+    const auto fileError = [&](TextDbErrorKind kind, const FileError& e) {
+        return TextDbError{kind, path, e.offset, 0, e.system, {}};
+    };
+    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
+    if (!file)
+        return unexpected(fileError(TextDbErrorKind::OpenFailed, file.error()));
+    auto size = file->size();
+    if (!size)
+        return unexpected(fileError(TextDbErrorKind::ReadFailed, size.error()));
+    std::vector<std::byte> database(static_cast<std::size_t>(*size));
+    if (auto read = file->readAt(0, database); !read)
+        return unexpected(fileError(TextDbErrorKind::ReadFailed, read.error()));
+    return database;
+}
+
 } // namespace
 
 std::string entryKeyText(EntryKey key)
@@ -236,19 +254,10 @@ Expected<std::vector<ExportedText>, TextDbError> exportTexts(std::span<const std
 
 Expected<std::vector<ExportedText>, TextDbError> exportTexts(const std::filesystem::path& path)
 {
-    const auto fileError = [&](TextDbErrorKind kind, const FileError& e) {
-        return TextDbError{kind, path, e.offset, 0, e.system, {}};
-    };
-    auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
-    if (!file)
-        return unexpected(fileError(TextDbErrorKind::OpenFailed, file.error()));
-    auto size = file->size();
-    if (!size)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, size.error()));
-    std::vector<std::byte> database(static_cast<std::size_t>(*size));
-    if (auto read = file->readAt(0, database); !read)
-        return unexpected(fileError(TextDbErrorKind::ReadFailed, read.error()));
-    auto texts = exportTexts(std::span<const std::byte>(database));
+    auto database = readDatabase(path);
+    if (!database)
+        return unexpected(std::move(database.error()));
+    auto texts = exportTexts(std::span<const std::byte>(*database));
     if (!texts) {
         auto error = std::move(texts.error());
         error.path = path;
@@ -525,21 +534,22 @@ Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::b
 
 Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path,
                                                 std::span<const interchange::TranslationUnit> units,
-                                                const ImportOptions& options, bool skipProblems,
+                                                const ImportOptions& options, ImportWrite write,
                                                 const CommitStep& commit)
 {
     const auto withPath = [&](TextDbError error) {
         error.path = path;
         return unexpected(std::move(error));
     };
-    auto database = readDatabaseForRewrite(path, 0);
+    auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, 0);
     if (!database)
         return unexpected(std::move(database.error()));
     auto plan = planImport(*database, units, options);
     if (!plan)
         return withPath(std::move(plan.error()));
     ImportResult result{std::move(*plan), false};
-    if (result.plan.changes.empty() || (!result.plan.problems.empty() && !skipProblems))
+    if (write == ImportWrite::None || result.plan.changes.empty() ||
+        (!result.plan.problems.empty() && write != ImportWrite::SkippingProblems))
         return result;
     auto bytes = applyImport(*database, result.plan.changes);
     if (!bytes)

@@ -124,11 +124,17 @@ struct ImportResult {
     bool written = false;
 };
 
-// Reads the database at path (for reading and writing), plans the import and, when there are
-// changes and no problem (or skipProblems), writes them through commit, one atomic replacement.
+enum class ImportWrite {
+    None,             // plan only (the database is opened for reading only)
+    WithoutProblems,  // write when there are changes and no problem
+    SkippingProblems, // write the changes free of problems, whatever else the plan lists
+};
+
+// Reads the database at path (for reading and writing, unless nothing is to be written), plans the
+// import and writes the changes as write says, through commit: one atomic replacement.
 Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path,
                                                 std::span<const interchange::TranslationUnit> units,
-                                                const ImportOptions& options, bool skipProblems,
+                                                const ImportOptions& options, ImportWrite write,
                                                 const CommitStep& commit);
 
 } // namespace kv::textdb
