@@ -285,7 +285,7 @@ std::string describeProblem(const ImportProblem& problem)
     std::string reason;
     switch (problem.kind) {
     case ImportProblemKind::SourceChanged:
-        reason = "source changed: the database's text is no longer the file's source (skipped; --by-key applies it)";
+        reason = "source changed: the database's text is no longer the file's source text (skipped)";
         break;
     case ImportProblemKind::UnknownKey:
         reason = "unknown key: the database has no such entry";
