@@ -1,8 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// UTF-8 checks and text positions shared by the readers.
+// UTF-8 conversions, and the checks and text positions the readers share.
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+namespace kv::interchange {
+
+// UTF-16 text (a decoded Windows-1251 text) as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view text);
+// UTF-8 text as UTF-16; a malformed sequence becomes U+FFFD (readers hand on well-formed text).
+std::u16string toUtf16(std::string_view text);
+
+} // namespace kv::interchange
 
 namespace kv::interchange::detail {
 
