@@ -4,7 +4,7 @@
 #include "file_commit.h"
 #include "interchange/csv.h"
 #include "interchange/po.h"
-#include "text/utf8.h"
+#include "interchange/utf8.h"
 #include "textdb/translation.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ std::optional<Format> formatOf(const std::filesystem::path& path)
 std::string systemReason(const TextDbError& error)
 {
     if (!error.reason.empty())
-        return kv::utf16ToUtf8(error.reason);
+        return kv::interchange::toUtf8(error.reason);
     return error.system ? error.system.message() : std::string("unknown reason");
 }
 
@@ -77,7 +77,7 @@ kv::textdb::CommitStep replaceFileStep()
     return [](const std::filesystem::path& path,
               std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
         if (auto done = kv::filecommit::replaceFile(path, bytes); !done)
-            return kv::unexpected(kv::textdb::CommitError{kv::utf8ToUtf16(done.error().reason)});
+            return kv::unexpected(kv::textdb::CommitError{kv::interchange::toUtf16(done.error().reason)});
         return {};
     };
 }

@@ -5,7 +5,7 @@
 #include "io/little_endian.h"
 #include "text/cp1251.h"
 #include "text/int_text.h"
-#include "text/utf8.h"
+#include "interchange/utf8.h"
 #include "textdb/database_file.h"
 #include "textdb/mission_scan.h"
 #include "textdb/text_db.h"
@@ -130,12 +130,12 @@ std::string withLfBreaks(std::string_view text)
 
 std::string storedUtf8(std::span<const std::byte> text)
 {
-    return utf16ToUtf8(decodeCp1251(text));
+    return interchange::toUtf8(decodeCp1251(text));
 }
 
 std::string utf8Of(std::u16string_view text)
 {
-    return utf16ToUtf8(text);
+    return interchange::toUtf8(text);
 }
 
 char32_t codePoint(std::u16string_view character)
@@ -395,7 +395,7 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
         if (lineBreak.empty())
             lineBreak = layout.lineBreak;
         std::u16string text;
-        for (const char16_t c : utf8ToUtf16(translation)) {
+        for (const char16_t c : interchange::toUtf16(translation)) {
             if (c == u'\n')
                 text += lineBreak;
             else

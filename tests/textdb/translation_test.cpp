@@ -5,7 +5,7 @@
 
 #include "io/little_endian.h"
 #include "text/cp1251.h"
-#include "text/utf8.h"
+#include "interchange/utf8.h"
 #include "textdb/change_text.h"
 #include "textdb_fixture.h"
 
@@ -28,7 +28,7 @@ namespace {
 // Windows-1251 bytes as the UTF-8 text they decode to.
 std::string utf8(std::string_view cp1251)
 {
-    return kv::utf16ToUtf8(kv::decodeCp1251(kvtest::bytesOf(cp1251)));
+    return kv::interchange::toUtf8(kv::decodeCp1251(kvtest::bytesOf(cp1251)));
 }
 
 std::vector<TranslationUnit> exported(const Bytes& db)
@@ -134,7 +134,7 @@ TEST(TranslationExport, EveryEntryInIndexOrderWithKeysImagesAndExactText)
         all += static_cast<char>(b);
     const auto every = kv::textdb::exportTexts(std::span<const std::byte>(buildDb({{5000, all}})));
     ASSERT_TRUE(every);
-    EXPECT_EQ(kv::encodeCp1251(kv::utf8ToUtf16((*every)[0].text)), kvtest::bytesOf(all));
+    EXPECT_EQ(kv::encodeCp1251(kv::interchange::toUtf16((*every)[0].text)), kvtest::bytesOf(all));
 }
 
 TEST(TranslationExport, RefusesADamagedIndexNamingTheEntry)
@@ -375,7 +375,7 @@ TEST(TranslationImport, OnePassEqualsTheSingleChangesInIndexOrder)
         auto units = exported(db);
         for (auto& u : units) {
             if (pick(2) == 0) {
-                u.translation = kv::utf16ToUtf8(kv::decodeCp1251(kvtest::bytesOf(text(9))));
+                u.translation = kv::interchange::toUtf8(kv::decodeCp1251(kvtest::bytesOf(text(9))));
                 if (pick(8) == 0)
                     u.source = "stale";
             }
