@@ -11,7 +11,9 @@
 #include "textdb/text_db.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
@@ -33,7 +35,7 @@ struct Place {
 struct Layout {
     std::vector<Place> places;        // index order
     std::vector<std::uint32_t> order; // positions in places, by text start (then index order)
-    std::u16string lineBreak;         // the text area's first break, or CR LF
+    std::size_t indexEnd = 0;
 };
 
 TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
@@ -44,13 +46,13 @@ TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t val
 // The first line break in bytes: "\r\n", "\n" or "\r"; empty when there is none.
 std::u16string firstLineBreak(std::span<const std::byte> bytes)
 {
-    const auto isBreak = [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'}; };
-    const auto found = std::find_if(bytes.begin(), bytes.end(), isBreak);
-    if (found == bytes.end())
-        return {};
-    if (*found == std::byte{'\r'} && found + 1 != bytes.end() && found[1] == std::byte{'\n'})
-        return u"\r\n";
-    return *found == std::byte{'\r'} ? u"\r" : u"\n";
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    const std::string_view text(data, bytes.size());
+    const std::size_t lf = text.find('\n');
+    const std::size_t cr = text.substr(0, lf).find('\r');
+    if (cr != std::string_view::npos)
+        return cr + 1 < text.size() && text[cr + 1] == '\n' ? u"\r\n" : u"\r";
+    return lf == std::string_view::npos ? std::u16string() : u"\n";
 }
 
 // Every entry's text place, with the checks of the text change applied to each entry. The zero
@@ -77,25 +79,24 @@ Expected<Layout, TextDbError> layoutOf(std::span<const std::byte> db)
     }
     layout.order.resize(layout.places.size());
     std::iota(layout.order.begin(), layout.order.end(), 0u);
-    std::stable_sort(layout.order.begin(), layout.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return layout.places[a].start < layout.places[b].start;
-    });
+    const auto byStart = [&](std::uint32_t a, std::uint32_t b) { return layout.places[a].start < layout.places[b].start; };
+    // Texts back to back are already in order.
+    if (!std::is_sorted(layout.order.begin(), layout.order.end(), byStart))
+        std::stable_sort(layout.order.begin(), layout.order.end(), byStart);
     std::size_t zero = 0;
     bool haveZero = false;
     for (const std::uint32_t i : layout.order) {
         Place& place = layout.places[i];
         if (!haveZero || place.start > zero) {
-            const auto found = std::find(db.begin() + static_cast<std::ptrdiff_t>(place.start), db.end(), std::byte{0});
-            if (found == db.end())
+            const void* found = std::memchr(db.data() + place.start, 0, db.size() - place.start);
+            if (found == nullptr)
                 return unexpected(refusal(TextDbErrorKind::TextNotTerminated, place.start, place.entry));
-            zero = static_cast<std::size_t>(found - db.begin());
+            zero = static_cast<std::size_t>(static_cast<const std::byte*>(found) - db.data());
             haveZero = true;
         }
         place.zero = zero;
     }
-    layout.lineBreak = firstLineBreak(db.subspan(static_cast<std::size_t>(index->end)));
-    if (layout.lineBreak.empty())
-        layout.lineBreak = u"\r\n";
+    layout.indexEnd = static_cast<std::size_t>(index->end);
     return layout;
 }
 
@@ -104,33 +105,120 @@ std::span<const std::byte> textOf(std::span<const std::byte> db, const Place& pl
     return db.subspan(place.start, place.zero - place.start);
 }
 
-// The keys of all entries, in index order.
+// The keys of all entries, in index order: the n-th entry of an id (by index order) is its n-th occurrence.
 std::vector<std::string> keysOf(const Layout& layout)
 {
-    std::unordered_map<std::int32_t, std::uint32_t> seen;
+    const std::size_t n = layout.places.size();
+    // (id, place) pairs sorted: the places of one id follow each other in index order.
+    std::vector<std::uint64_t> byId(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byId[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(layout.places[i].id) ^ 0x80000000u) << 32) | i;
+    std::sort(byId.begin(), byId.end());
+    std::vector<std::uint32_t> occurrence(n, 1);
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byId[k] >> 32) == (byId[k - 1] >> 32))
+            occurrence[byId[k] & 0xFFFFFFFFu] = occurrence[byId[k - 1] & 0xFFFFFFFFu] + 1;
     std::vector<std::string> keys;
-    keys.reserve(layout.places.size());
-    for (const Place& place : layout.places)
-        keys.push_back(entryKeyText({place.id, ++seen[place.id]}));
+    keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys.push_back(entryKeyText({layout.places[i].id, occurrence[i]}));
     return keys;
 }
 
 // CR LF taken as LF.
-std::string withLfBreaks(std::string_view text)
+std::string withLfBreaks(std::string text)
 {
-    std::string out;
-    out.reserve(text.size());
+    if (text.find('\r') == std::string::npos)
+        return text;
+    std::size_t to = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
-        out += text[i];
+        text[to++] = text[i];
+    }
+    text.resize(to);
+    return text;
+}
+
+// Well-formed UTF-8 text as Windows-1251 bytes, each LF written as lineBreak; nothing when the text
+// holds a zero, a character the code page lacks or a malformed sequence.
+std::optional<std::vector<std::byte>> encodeWithBreak(std::string_view text, std::u16string_view lineBreak)
+{
+    std::vector<std::byte> out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0;
+        std::size_t length = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            cp = (static_cast<char32_t>(c & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+            length = 3;
+        } else {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return std::nullopt;
+        if ((length == 2 && cp < 0x80) || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || cp == 0)
+            return std::nullopt;
+        i += length;
+        if (cp == U'\n') {
+            for (const char16_t b : lineBreak)
+                out.push_back(static_cast<std::byte>(b));
+            continue;
+        }
+        const std::byte b = cp < 0x80 ? static_cast<std::byte>(cp) : encodeCp1251(static_cast<char16_t>(cp));
+        if (b == std::byte{'?'} && cp != U'?')
+            return std::nullopt;
+        out.push_back(b);
     }
     return out;
 }
 
+// a equals b, CR LF in a taken as LF (b has none).
+bool equalWithLfBreaks(std::string_view a, std::string_view b)
+{
+    if (a.find('\r') == std::string_view::npos)
+        return a == b;
+    return withLfBreaks(std::string(a)) == b;
+}
+
+// Each byte's character as UTF-8 (at most 3 bytes), from the one Windows-1251 table.
+struct Utf8Table {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<std::uint8_t, 256> length{};
+    Utf8Table()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = interchange::toUtf8(std::u16string(1, decodeCp1251(static_cast<std::byte>(b))));
+            length[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(utf8.size());
+            std::copy(utf8.begin(), utf8.end(), bytes[static_cast<std::size_t>(b)].begin());
+        }
+    }
+};
+
 std::string storedUtf8(std::span<const std::byte> text)
 {
-    return interchange::toUtf8(decodeCp1251(text));
+    static const Utf8Table table;
+    std::string out(text.size() * 3, '\0');
+    std::size_t at = 0;
+    for (const std::byte b : text) {
+        const auto i = static_cast<std::size_t>(b);
+        if (i < 0x80) {
+            out[at++] = static_cast<char>(i);
+            continue;
+        }
+        std::memcpy(out.data() + at, table.bytes[i].data(), table.length[i]);
+        at += table.length[i];
+    }
+    out.resize(at);
+    return out;
 }
 
 std::string utf8Of(std::u16string_view text)
@@ -319,19 +407,44 @@ std::string describeProblem(const ImportProblem& problem)
     return problem.key + ": " + reason;
 }
 
-Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database,
-                                             std::span<const interchange::TranslationUnit> units,
-                                             const ImportOptions& options)
+namespace {
+
+constexpr std::uint32_t NoEntry = UINT32_MAX;
+
+// The entry (position in the layout) each unit's key names, or NoEntry. A file in the export's
+// order needs no search.
+std::vector<std::uint32_t> resolveKeys(const std::vector<std::string>& keys,
+                                       std::span<const interchange::TranslationUnit> units)
 {
-    auto layoutOrError = layoutOf(database);
-    if (!layoutOrError)
-        return unexpected(std::move(layoutOrError.error()));
-    const Layout& layout = *layoutOrError;
-    const auto keys = keysOf(layout);
+    std::vector<std::uint32_t> resolved(units.size(), NoEntry);
     std::unordered_map<std::string_view, std::uint32_t> byKey;
-    byKey.reserve(keys.size());
-    for (std::uint32_t i = 0; i < keys.size(); ++i)
-        byKey.emplace(keys[i], i);
+    std::size_t next = 0; // where the file's order is expected to go on
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const std::string& key = units[u].key;
+        if (next < keys.size() && keys[next] == key) {
+            resolved[u] = static_cast<std::uint32_t>(next++);
+            continue;
+        }
+        if (byKey.empty()) {
+            byKey.reserve(keys.size());
+            for (std::uint32_t i = 0; i < keys.size(); ++i)
+                byKey.emplace(keys[i], i);
+        }
+        if (const auto found = byKey.find(key); found != byKey.end()) {
+            resolved[u] = found->second;
+            next = found->second + 1;
+        }
+    }
+    return resolved;
+}
+
+Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const std::byte> database,
+                                         std::span<const interchange::TranslationUnit> units,
+                                         const ImportOptions& options)
+{
+    const auto keys = keysOf(layout);
+    const auto resolved = resolveKeys(keys, units);
+    std::optional<std::u16string> areaBreak; // the text area's first break, or CR LF, when first needed
 
     ImportPlan plan;
     const std::size_t n = layout.places.size();
@@ -342,15 +455,15 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
     std::vector<std::optional<std::vector<std::byte>>> wanted(n);
     std::vector<bool> changing(n, false);
 
-    for (const auto& unit : units) {
-        const auto found = byKey.find(unit.key);
-        if (found == byKey.end()) {
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const auto& unit = units[u];
+        if (resolved[u] == NoEntry) {
             const bool wellFormed = parseEntryKey(unit.key).has_value();
             plan.problems.push_back({wellFormed ? ImportProblemKind::UnknownKey : ImportProblemKind::NotAKey, unit.key,
                                      unit.line, {}, {}, 0, 0});
             continue;
         }
-        const std::uint32_t i = found->second;
+        const std::uint32_t i = resolved[u];
         if (seen[i]) {
             plan.problems.push_back({ImportProblemKind::DuplicateKey, unit.key, unit.line, {}, {}, 0, lineOf[i]});
             keyProblem[i] = true;
@@ -360,11 +473,11 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
         lineOf[i] = unit.line;
     }
     // A key given twice is a problem for all its units: none of them is counted or applied.
-    for (const auto& unit : units) {
-        const auto found = byKey.find(unit.key);
-        if (found == byKey.end() || keyProblem[found->second])
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const auto& unit = units[u];
+        if (resolved[u] == NoEntry || keyProblem[resolved[u]])
             continue;
-        const std::uint32_t i = found->second;
+        const std::uint32_t i = resolved[u];
         const Place& place = layout.places[i];
         const auto stored = textOf(database, place);
         if (unit.translation.empty()) {
@@ -376,14 +489,19 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
             continue;
         }
         const std::string storedText = withLfBreaks(storedUtf8(stored));
-        const std::string translation = withLfBreaks(unit.translation);
+        std::string withoutCr;
+        std::string_view translation = unit.translation;
+        if (translation.find('\r') != std::string_view::npos) {
+            withoutCr = withLfBreaks(unit.translation);
+            translation = withoutCr;
+        }
         if (translation == storedText) {
             ++plan.unchanged;
             wanted[i] = std::vector<std::byte>(stored.begin(), stored.end());
             continue;
         }
         const ImportProblem here{ImportProblemKind::SourceChanged, unit.key, unit.line, {}, {}, 0, 0};
-        if (withLfBreaks(unit.source) != storedText) {
+        if (!equalWithLfBreaks(unit.source, storedText)) {
             if (!options.byKey) {
                 plan.problems.push_back(here);
                 continue;
@@ -391,9 +509,24 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
             plan.sourceDiffers.push_back(here);
         }
         // The translation with the stored text's own break (the text area's for a text without one).
-        std::u16string lineBreak = firstLineBreak(stored);
-        if (lineBreak.empty())
-            lineBreak = layout.lineBreak;
+        // Only a translation with a line break needs to know which one.
+        std::u16string lineBreak;
+        if (translation.find('\n') != std::string_view::npos)
+            lineBreak = firstLineBreak(stored);
+        if (lineBreak.empty() && translation.find('\n') != std::string_view::npos) {
+            if (!areaBreak) {
+                areaBreak = firstLineBreak(database.subspan(layout.indexEnd));
+                if (areaBreak->empty())
+                    *areaBreak = u"\r\n";
+            }
+            lineBreak = *areaBreak;
+        }
+        if (auto encoded = encodeWithBreak(translation, lineBreak)) {
+            wanted[i] = std::move(*encoded);
+            changing[i] = true;
+            continue;
+        }
+        // Characters the code page lacks, or a zero: each one named.
         std::u16string text;
         for (const char16_t c : interchange::toUtf16(translation)) {
             if (c == u'\n')
@@ -454,13 +587,9 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
     return plan;
 }
 
-Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::byte> database,
-                                                          std::span<const TextChange> changes)
+Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std::span<const std::byte> database,
+                                                      std::span<const TextChange> changes)
 {
-    auto layoutOrError = layoutOf(database);
-    if (!layoutOrError)
-        return unexpected(std::move(layoutOrError.error()));
-    const Layout& layout = *layoutOrError;
     const auto entryCount = layout.places.size();
 
     // One new text per changed start.
@@ -532,6 +661,27 @@ Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::b
     return out;
 }
 
+} // namespace
+
+Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database,
+                                             std::span<const interchange::TranslationUnit> units,
+                                             const ImportOptions& options)
+{
+    auto layout = layoutOf(database);
+    if (!layout)
+        return unexpected(std::move(layout.error()));
+    return planOn(*layout, database, units, options);
+}
+
+Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::byte> database,
+                                                          std::span<const TextChange> changes)
+{
+    auto layout = layoutOf(database);
+    if (!layout)
+        return unexpected(std::move(layout.error()));
+    return applyOn(*layout, database, changes);
+}
+
 Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path,
                                                 std::span<const interchange::TranslationUnit> units,
                                                 const ImportOptions& options, ImportWrite write,
@@ -544,14 +694,17 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
     auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, 0);
     if (!database)
         return unexpected(std::move(database.error()));
-    auto plan = planImport(*database, units, options);
+    auto layout = layoutOf(*database);
+    if (!layout)
+        return withPath(std::move(layout.error()));
+    auto plan = planOn(*layout, *database, units, options);
     if (!plan)
         return withPath(std::move(plan.error()));
     ImportResult result{std::move(*plan), false};
     if (write == ImportWrite::None || result.plan.changes.empty() ||
         (!result.plan.problems.empty() && write != ImportWrite::SkippingProblems))
         return result;
-    auto bytes = applyImport(*database, result.plan.changes);
+    auto bytes = applyOn(*layout, *database, result.plan.changes);
     if (!bytes)
         return withPath(std::move(bytes.error()));
     database->clear();
