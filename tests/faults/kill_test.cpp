@@ -197,6 +197,10 @@ TEST(KilledImport, LeavesTheOldDatabaseOrTheNewOneWhole)
     ASSERT_TRUE(after);
     kvtest::TempDir files;
     const fs::path po = files.file("translated.po");
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, DatabaseName);
+    // Only the translated texts go into the file, so that the helper's run is mostly the rewrite.
+    std::vector<kv::interchange::TranslationUnit> translated;
+    for (std::size_t i = 0; i < units.size(); i += 10)
+        translated.push_back(units[i]);
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(translated, DatabaseName);
     killRuns(before, *after, {"import", po.string()});
 }
