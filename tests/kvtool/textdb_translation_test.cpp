@@ -6,6 +6,7 @@
 
 #include "interchange/csv.h"
 #include "interchange/po.h"
+#include "support/file_size_limit.h"
 #include "textdb_fixture.h"
 
 #include <gtest/gtest.h>
@@ -282,4 +283,29 @@ TEST(KvtoolTextDbTranslation, UsageAndUnreadableFilesExitWithTwo)
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"export", "import"})
         EXPECT_NE(help.out.find(command), std::string::npos);
+}
+
+TEST(KvtoolTextDbTranslation, AFailedWriteRefusesAndLeavesTheDatabase)
+{
+    KV_NEEDS_FILE_SIZE_LIMIT();
+    const Bytes original = buildDb(Database);
+    const Files f(original);
+    const auto po = f.dir.file("t.po");
+    ASSERT_EQ(runKvtool({"textdb", "export", p(f.db), p(po)}).status, 0);
+    auto translated = units(po);
+    for (auto& u : translated)
+        u.translation = u.source + " and more";
+    writeText(po, kv::interchange::writePo(translated, "textdb_en.def"));
+    kvtest::KvtoolRun run;
+    {
+        kvtest::FileSizeLimit full(original.size());
+        run = runKvtool({"textdb", "import", p(f.db), p(po)});
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
+    EXPECT_EQ(kvtest::readFile(f.db), original);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(f.dir.path()))
+        files += entry.path().filename() != "t.po";
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
 }
