@@ -25,7 +25,7 @@ namespace {
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // "1 text", "2 texts".
-QString texts(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QStringLiteral("%1 texts").arg(n); }
+QString textCount(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QStringLiteral("%1 texts").arg(n); }
 
 const std::vector<kvapp::FileType>& exportTypes()
 {
@@ -75,7 +75,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         return;
     }
     dialogs.message(window, QString(),
-                    QStringLiteral("%1 exported to %2.").arg(texts(units.size()), native(chosen->path)),
+                    QStringLiteral("%1 exported to %2.").arg(textCount(units.size()), native(chosen->path)),
                     kvapp::MessageIcon::Information);
 }
 
@@ -162,7 +162,7 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         const std::size_t changed = changes.size();
         dialog->accept();
         written(changed);
-        dialogs.message(window, QString(), QStringLiteral("%1 changed.").arg(texts(changed)),
+        dialogs.message(window, QString(), QStringLiteral("%1 changed.").arg(textCount(changed)),
                         kvapp::MessageIcon::Information);
     });
     dialog->open();
