@@ -62,7 +62,9 @@ std::string describe(const TextDbError& error)
     case TextDbErrorKind::TextNotTerminated:
         return "offset " + offset + ": the text of entry " + value + " has no zero byte before the end of the file";
     case TextDbErrorKind::TextsOverlap:
-        return "offset " + offset + ": the text of entry " + value + " overlaps a text to change";
+        return "offset " + offset + ": entry " + value + " shares a text that two changes give different bytes";
+    case TextDbErrorKind::OtherEntryInText:
+        return "offset " + offset + ": the text of entry " + entry + " (id " + value + ") lies partly in a text to change";
     default: return "offset " + offset + ": the database is damaged";
     }
 }

@@ -616,9 +616,11 @@ Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std:
     }
     for (const auto& [start, edit] : edits) {
         const auto hit = overlapped(layout, start, edit.zero);
-        if (!hit.empty())
-            return unexpected(refusal(TextDbErrorKind::TextsOverlap, layout.places[hit.front()].start,
-                                      layout.places[hit.front()].entry));
+        if (!hit.empty()) {
+            const Place& other = layout.places[hit.front()];
+            return unexpected(refusal(TextDbErrorKind::OtherEntryInText,
+                                      TextDb::entryOffset(other.entry) + TextDb::TextOffsetField, other.id));
+        }
     }
 
     // B with each [start, zero) replaced: the pieces between the edits are copied once, in order.

@@ -114,8 +114,9 @@ Expected<ImportPlan, TextDbError> planImport(std::span<const std::byte> database
                                              const ImportOptions& options);
 
 // The database with the changes written in one pass: byte for byte what changeTextBytes applied to
-// each change in turn gives. Refuses (TextsOverlap, value: the entry) changes that planImport would
-// list as a conflict or an overlap, and changes whose entry no longer has its id.
+// each change in turn gives. Refuses changes that planImport would list as an overlap
+// (OtherEntryInText, naming the entry as the text change does) or a conflict (TextsOverlap), and
+// changes whose entry no longer has its id.
 Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::byte> database,
                                                           std::span<const TextChange> changes);
 

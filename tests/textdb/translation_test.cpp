@@ -357,7 +357,6 @@ TEST(TranslationImport, OnePassEqualsTheSingleChangesInIndexOrder)
             c = static_cast<char>(pick(4) == 0 ? (pick(2) ? '\n' : '\r') : 1 + pick(255));
         return s;
     };
-    int compared = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<DbEntry> entries;
         const int n = 1 + pick(8);
@@ -365,7 +364,7 @@ TEST(TranslationImport, OnePassEqualsTheSingleChangesInIndexOrder)
             entries.push_back({static_cast<std::int32_t>(pick(4)), text(6)});
         Bytes db = buildDb(entries);
         // Some entries share an earlier entry's start (so the texts are no longer back to back).
-        const bool backToBack = pick(2) == 0;
+        const bool backToBack = pick(3) == 0;
         for (int i = 1; i < n && !backToBack; ++i) {
             if (pick(4) == 0)
                 setOffset(db, static_cast<std::size_t>(i + 1), int32At(db, 8 * static_cast<std::size_t>(1 + pick(i)) + 4));
@@ -394,12 +393,27 @@ TEST(TranslationImport, OnePassEqualsTheSingleChangesInIndexOrder)
             single = std::move(*next);
         }
         ASSERT_EQ(*once, byTheRule) << "round " << round;
-        // Until the single change follows a shared start for every text, only back-to-back
-        // databases are compared with it.
-        if (backToBack) {
-            ASSERT_EQ(*once, single) << "round " << round;
-            ++compared;
+        ASSERT_EQ(*once, single) << "round " << round;
+
+        // Each translation alone: the plan lists an overlap exactly when the single change refuses
+        // it for the entry it would give other bytes.
+        for (const auto& u : units) {
+            if (u.translation.empty() || u.source == "stale")
+                continue;
+            const auto alone = plan(db, {u});
+            const bool overlap = std::any_of(alone.problems.begin(), alone.problems.end(),
+                                             [](const auto& q) { return q.kind == ImportProblemKind::Overlap; });
+            if (!overlap && alone.changes.empty())
+                continue;
+            const auto key = kv::textdb::parseEntryKey(u.key);
+            ASSERT_TRUE(key);
+            const auto entry = static_cast<std::uint32_t>(&u - units.data() + 1);
+            const Bytes text = overlap ? kv::encodeCp1251(kv::interchange::toUtf16(u.translation)) : alone.changes[0].text;
+            const auto changed = kv::textdb::changeTextBytes(db, {entry, key->id}, text);
+            EXPECT_EQ(changed.has_value(), !overlap) << "round " << round << ", key " << u.key;
+            if (overlap && !changed) {
+                EXPECT_EQ(changed.error().kind, kv::textdb::TextDbErrorKind::OtherEntryInText);
+            }
         }
     }
-    EXPECT_GT(compared, 100);
 }
