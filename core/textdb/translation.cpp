@@ -181,14 +181,6 @@ std::optional<std::vector<std::byte>> encodeWithBreak(std::string_view text, std
     return out;
 }
 
-// a equals b, CR LF in a taken as LF (b has none).
-bool equalWithLfBreaks(std::string_view a, std::string_view b)
-{
-    if (a.find('\r') == std::string_view::npos)
-        return a == b;
-    return withLfBreaks(std::string(a)) == b;
-}
-
 // Each byte's character as UTF-8 (at most 3 bytes), from the one Windows-1251 table.
 struct Utf8Table {
     std::array<std::array<char, 3>, 256> bytes{};
@@ -219,6 +211,35 @@ std::string storedUtf8(std::span<const std::byte> text)
     }
     out.resize(at);
     return out;
+}
+
+// UTF-8 text equals the stored text decoded, CR LF on either side taken as LF; no copy is made.
+bool equalsStored(std::string_view utf8, std::span<const std::byte> stored)
+{
+    static const Utf8Table table;
+    std::size_t at = 0;
+    const auto crBeforeLf = [](auto&& byteAt, std::size_t i, std::size_t size) {
+        return byteAt(i) == '\r' && i + 1 < size && byteAt(i + 1) == '\n';
+    };
+    const auto utf8At = [&](std::size_t i) { return utf8[i]; };
+    const auto storedAt = [&](std::size_t i) { return static_cast<char>(stored[i]); };
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (crBeforeLf(storedAt, i, stored.size()))
+            continue;
+        if (at < utf8.size() && crBeforeLf(utf8At, at, utf8.size()))
+            ++at;
+        const auto b = static_cast<std::size_t>(stored[i]);
+        const std::size_t length = b < 0x80 ? 1 : table.length[b];
+        const char* bytes = b < 0x80 ? nullptr : table.bytes[b].data();
+        if (at + length > utf8.size())
+            return false;
+        if (bytes == nullptr ? utf8[at] != static_cast<char>(b) : std::memcmp(utf8.data() + at, bytes, length) != 0)
+            return false;
+        at += length;
+    }
+    if (at < utf8.size() && crBeforeLf(utf8At, at, utf8.size()))
+        ++at;
+    return at == utf8.size();
 }
 
 std::string utf8Of(std::u16string_view text)
@@ -488,20 +509,19 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
             ++plan.fuzzy;
             continue;
         }
-        const std::string storedText = withLfBreaks(storedUtf8(stored));
         std::string withoutCr;
         std::string_view translation = unit.translation;
         if (translation.find('\r') != std::string_view::npos) {
             withoutCr = withLfBreaks(unit.translation);
             translation = withoutCr;
         }
-        if (translation == storedText) {
+        if (equalsStored(translation, stored)) {
             ++plan.unchanged;
             wanted[i] = std::vector<std::byte>(stored.begin(), stored.end());
             continue;
         }
         const ImportProblem here{ImportProblemKind::SourceChanged, unit.key, unit.line, {}, {}, 0, 0};
-        if (!equalWithLfBreaks(unit.source, storedText)) {
+        if (!equalsStored(unit.source, stored)) {
             if (!options.byKey) {
                 plan.problems.push_back(here);
                 continue;
