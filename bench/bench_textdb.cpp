@@ -210,6 +210,7 @@ const bool registered = [] {
     kvbench::addRatio({"import of 10 000 texts (10 MB) vs a plain copy of the file", "Import", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "report", 0});
     kvbench::addRatio({"export of every text to PO (10 MB) vs reading the file", "Export", "PlainRead", "<= 2x", 2.0});
+    kvbench::addRatio({"export of every text to PO vs a plain copy of the file", "Export", "PlainCopy", "report", 0});
     return true;
 }();
 } // namespace
