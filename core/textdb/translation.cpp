@@ -223,7 +223,13 @@ bool equalsStored(std::string_view utf8, std::span<const std::byte> stored)
     };
     const auto utf8At = [&](std::size_t i) { return utf8[i]; };
     const auto storedAt = [&](std::size_t i) { return static_cast<char>(stored[i]); };
-    for (std::size_t i = 0; i < stored.size(); ++i) {
+    // The run of plain ASCII both share, without CR, compared byte for byte first.
+    std::size_t i = 0;
+    const auto* raw = reinterpret_cast<const unsigned char*>(stored.data());
+    while (i < stored.size() && at < utf8.size() && raw[i] < 0x80 && raw[i] != '\r' &&
+           static_cast<unsigned char>(utf8[at]) == raw[i])
+        ++i, ++at;
+    for (; i < stored.size(); ++i) {
         if (crBeforeLf(storedAt, i, stored.size()))
             continue;
         if (at < utf8.size() && crBeforeLf(utf8At, at, utf8.size()))
