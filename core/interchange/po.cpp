@@ -240,9 +240,13 @@ private:
         const Mark at = here();
         const char kind = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\n';
         if (kind == '~') {
-            // An obsolete message: ignored, line by line.
-            if (commentMayStandHere(at, "an obsolete entry (#~)"))
+            // An obsolete message: ignored, line by line, with the comments before it.
+            if (commentMayStandHere(at, "an obsolete entry (#~)")) {
                 restOfLine();
+                image_.clear();
+                sawImage_ = false;
+                fuzzy_ = false;
+            }
             return;
         }
         if (kind == '|') {
@@ -264,7 +268,11 @@ private:
             ++pos_;
             if (pos_ < text_.size() && text_[pos_] == ' ')
                 ++pos_;
-            const std::string_view line = restOfLine();
+            // A CR at the end of a comment line is taken for its line break, as the writer
+            // writes none there.
+            std::string_view line = restOfLine();
+            while (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
             // Several lines make one text, joined by LF.
             if (sawImage_)
                 image_.push_back('\n');

@@ -2,7 +2,49 @@
 #include "awkward_texts.h"
 
 #include "interchange/utf8.h"
+
+#include <ostream>
 #include "text/cp1251.h"
+
+namespace kv::interchange {
+
+namespace {
+
+void printText(std::ostream& out, const std::string& text)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    constexpr std::size_t shown = 160;
+    out << '"';
+    for (const char c : std::string_view(text).substr(0, shown)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out << '\\' << c;
+        else if (b < 0x20 || b == 0x7F)
+            out << "\\x" << digits[b >> 4] << digits[b & 15];
+        else
+            out << c;
+    }
+    out << '"';
+    if (text.size() > shown)
+        out << "... (" << text.size() << " bytes)";
+}
+
+} // namespace
+
+void PrintTo(const TranslationUnit& unit, std::ostream* out)
+{
+    *out << "{key ";
+    printText(*out, unit.key);
+    *out << ", source ";
+    printText(*out, unit.source);
+    *out << ", translation ";
+    printText(*out, unit.translation);
+    *out << ", image ";
+    printText(*out, unit.image);
+    *out << (unit.fuzzy ? ", fuzzy" : "") << ", line " << unit.line << "}";
+}
+
+} // namespace kv::interchange
 
 namespace kvtest {
 

@@ -4,8 +4,14 @@
 // characters, every character of a decoded Windows-1251 text, long lines.
 #include "interchange/translation_unit.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace kv::interchange {
+// How a failing test shows a unit: its fields, control characters escaped.
+void PrintTo(const TranslationUnit& unit, std::ostream* out);
+} // namespace kv::interchange
 
 namespace kvtest {
 

@@ -171,6 +171,10 @@ TEST(PoReader, ReadsTheWholeGrammarAsGettextWritesIt)
         "#~ msgstr \"устарело\"\n"
         "#~| msgid \"older\"\n"
         "\n"
+        "#. gone.tga\n"
+        "#, fuzzy\n"
+        "#~ msgid \"obsolete and fuzzy\"\n"
+        "#~ msgstr \"\"\n"
         "msgctxt \"raw\"\n"
         "msgid \"\x01\x04 raw controls, \xE2\x90\x84 symbol, \\004 escape\"\n"
         "msgstr \"Готово\"";
@@ -182,7 +186,7 @@ TEST(PoReader, ReadsTheWholeGrammarAsGettextWritesIt)
     EXPECT_EQ(units[1], unit("", "no context, backslash-newline", "", "", true));
     EXPECT_EQ(units[1].line, 23u);
     EXPECT_EQ(units[2], unit("raw", "\x01\x04 raw controls, \x04 symbol, \x04 escape", "Готово"));
-    EXPECT_EQ(units[2].line, 32u);
+    EXPECT_EQ(units[2].line, 36u);
 }
 
 TEST(PoReader, HeaderVariants)
