@@ -105,8 +105,8 @@ std::span<const std::byte> textOf(std::span<const std::byte> db, const Place& pl
     return db.subspan(place.start, place.zero - place.start);
 }
 
-// The keys of all entries, in index order: the n-th entry of an id (by index order) is its n-th occurrence.
-std::vector<std::string> keysOf(const Layout& layout)
+// Each entry's occurrence of its id, in index order: the n-th entry of an id is its n-th.
+std::vector<std::uint32_t> occurrencesOf(const Layout& layout)
 {
     const std::size_t n = layout.places.size();
     // (id, place) pairs sorted: the places of one id follow each other in index order.
@@ -118,9 +118,16 @@ std::vector<std::string> keysOf(const Layout& layout)
     for (std::size_t k = 1; k < n; ++k)
         if ((byId[k] >> 32) == (byId[k - 1] >> 32))
             occurrence[byId[k] & 0xFFFFFFFFu] = occurrence[byId[k - 1] & 0xFFFFFFFFu] + 1;
+    return occurrence;
+}
+
+// The keys of all entries, in index order.
+std::vector<std::string> keysOf(const Layout& layout)
+{
+    const auto occurrence = occurrencesOf(layout);
     std::vector<std::string> keys;
-    keys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    keys.reserve(layout.places.size());
+    for (std::size_t i = 0; i < layout.places.size(); ++i)
         keys.push_back(entryKeyText({layout.places[i].id, occurrence[i]}));
     return keys;
 }
@@ -440,24 +447,30 @@ constexpr std::uint32_t NoEntry = UINT32_MAX;
 
 // The entry (position in the layout) each unit's key names, or NoEntry. A file in the export's
 // order needs no search.
-std::vector<std::uint32_t> resolveKeys(const std::vector<std::string>& keys,
+std::vector<std::uint32_t> resolveKeys(const Layout& layout, const std::vector<std::uint32_t>& occurrence,
                                        std::span<const interchange::TranslationUnit> units)
 {
+    const auto packed = [](EntryKey key) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.id)) << 32) | key.occurrence;
+    };
     std::vector<std::uint32_t> resolved(units.size(), NoEntry);
-    std::unordered_map<std::string_view, std::uint32_t> byKey;
+    std::unordered_map<std::uint64_t, std::uint32_t> byKey;
+    const std::size_t n = layout.places.size();
     std::size_t next = 0; // where the file's order is expected to go on
     for (std::size_t u = 0; u < units.size(); ++u) {
-        const std::string& key = units[u].key;
-        if (next < keys.size() && keys[next] == key) {
+        const auto key = parseEntryKey(units[u].key);
+        if (!key)
+            continue;
+        if (next < n && layout.places[next].id == key->id && occurrence[next] == key->occurrence) {
             resolved[u] = static_cast<std::uint32_t>(next++);
             continue;
         }
         if (byKey.empty()) {
-            byKey.reserve(keys.size());
-            for (std::uint32_t i = 0; i < keys.size(); ++i)
-                byKey.emplace(keys[i], i);
+            byKey.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                byKey.emplace(packed({layout.places[i].id, occurrence[i]}), i);
         }
-        if (const auto found = byKey.find(key); found != byKey.end()) {
+        if (const auto found = byKey.find(packed(*key)); found != byKey.end()) {
             resolved[u] = found->second;
             next = found->second + 1;
         }
@@ -469,8 +482,9 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
                                          std::span<const interchange::TranslationUnit> units,
                                          const ImportOptions& options)
 {
-    const auto keys = keysOf(layout);
-    const auto resolved = resolveKeys(keys, units);
+    const auto occurrence = occurrencesOf(layout);
+    const auto resolved = resolveKeys(layout, occurrence, units);
+    const auto keyOf = [&](std::uint32_t i) { return entryKeyText({layout.places[i].id, occurrence[i]}); };
     std::optional<std::u16string> areaBreak; // the text area's first break, or CR LF, when first needed
 
     ImportPlan plan;
@@ -585,7 +599,7 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
         const auto [it, inserted] = firstWanting.emplace(layout.places[i].start, i);
         if (inserted || *wanted[it->second] == *wanted[i])
             continue;
-        plan.problems.push_back({ImportProblemKind::Conflict, keys[i], lineOf[i], keys[it->second], {}, 0, 0});
+        plan.problems.push_back({ImportProblemKind::Conflict, keyOf(i), lineOf[i], keyOf(it->second), {}, 0, 0});
         dropped[i] = dropped[it->second] = true;
     }
     // A conflict, or an overlap, stops every change of its text start.
@@ -602,14 +616,14 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
     for (const auto& [start, i] : changedStarts) {
         const auto hit = overlapped(layout, start, layout.places[i].zero);
         for (const std::uint32_t k : hit)
-            plan.problems.push_back({ImportProblemKind::Overlap, keys[k], lineOf[k], keys[i], {}, 0, 0});
+            plan.problems.push_back({ImportProblemKind::Overlap, keyOf(k), lineOf[k], keyOf(i), {}, 0, 0});
         if (!hit.empty())
             stopped.insert(start);
     }
 
     for (std::uint32_t i = 0; i < n; ++i)
         if (changing[i] && stopped.count(layout.places[i].start) == 0)
-            plan.changes.push_back({layout.places[i].entry, layout.places[i].id, keys[i], std::move(*wanted[i])});
+            plan.changes.push_back({layout.places[i].entry, layout.places[i].id, keyOf(i), std::move(*wanted[i])});
     return plan;
 }
 
