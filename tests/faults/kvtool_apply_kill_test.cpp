@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// kvtool klz apply killed at a random moment: the tree is written in place, field by field, so a
-// kill may leave some fields changed and others not, but every field the patch names holds its
-// old bytes or its new bytes whole, and no other byte of the file changes. The command runs in a
-// helper process killed with SIGKILL from microseconds to milliseconds after it starts; after
-// every kill the file is checked field by field against the layout of the tree fixture.
+// kvtool klz apply and carindex apply killed at a random moment: the file is written in place,
+// field by field or record by record, so a kill may leave some fields changed and others not, but
+// every field the patch names holds its old bytes or its new bytes whole, and no other byte of
+// the file changes. The command runs in a helper process killed with SIGKILL from microseconds
+// to milliseconds after it starts; after every kill the file is checked field by field against
+// the layouts of the fixtures (a tree's record offsets, a car index's 168-byte records).
 #include "support/tree_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -36,10 +37,10 @@ constexpr int Runs = 200;
 constexpr int Objects = 10;
 constexpr int RecordsPerKind = 250;
 
-// A field the patch names: where it lies in the file and the four bytes the patch gives it.
+// A field the patch names: where it lies in the file and the bytes the patch gives it.
 struct Field {
     std::size_t offset;
-    std::array<std::byte, 4> after;
+    Bytes after;
 };
 
 struct HelperRun {
@@ -127,10 +128,10 @@ std::string patchOf(const kvtest::TreeFixture& t, std::vector<Field>& fields)
                                {"field", f.name},
                                {"value", value}});
             const auto bits = std::bit_cast<std::uint32_t>(value);
-            Field field{t.recordOffset(f.kind, static_cast<std::size_t>(j)) + f.offset, {}};
+            Field field{t.recordOffset(f.kind, static_cast<std::size_t>(j)) + f.offset, Bytes(4)};
             for (std::size_t b = 0; b < 4; ++b)
                 field.after[b] = static_cast<std::byte>(bits >> (8 * b));
-            fields.push_back(field);
+            fields.push_back(std::move(field));
         }
     return nlohmann::json{{"changes", changes}}.dump();
 }
@@ -151,14 +152,15 @@ Outcome inspect(const Bytes& before, const Bytes& now, const std::vector<Field>&
     }
     std::vector<bool> named(before.size(), false);
     for (const Field& field : fields) {
-        const bool old = std::memcmp(now.data() + field.offset, before.data() + field.offset, 4) == 0;
-        const bool fresh = std::memcmp(now.data() + field.offset, field.after.data(), 4) == 0;
+        const std::size_t width = field.after.size();
+        const bool old = std::memcmp(now.data() + field.offset, before.data() + field.offset, width) == 0;
+        const bool fresh = std::memcmp(now.data() + field.offset, field.after.data(), width) == 0;
         outcome.changed += fresh ? 1 : 0;
         if (!old && !fresh && outcome.whole) {
             outcome.whole = false;
             outcome.fault = "the field at offset " + std::to_string(field.offset) + " holds neither its old nor its new bytes";
         }
-        std::fill_n(named.begin() + static_cast<std::ptrdiff_t>(field.offset), 4, true);
+        std::fill_n(named.begin() + static_cast<std::ptrdiff_t>(field.offset), width, true);
     }
     for (std::size_t at = 0; at < before.size() && outcome.whole; ++at)
         if (!named[at] && now[at] != before[at]) {
@@ -168,33 +170,31 @@ Outcome inspect(const Bytes& before, const Bytes& now, const std::vector<Field>&
     return outcome;
 }
 
-} // namespace
-
-TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
+// Runs the command to its end a few times and killed Runs times on a fresh copy of before each
+// time; the patch names fields.
+void killRuns(const char* what, const Bytes& before, const std::vector<Field>& fields, const std::string& patch,
+              const std::vector<std::string>& command)
 {
-    const kvtest::TreeFixture t = tree();
-    const Bytes before = t.bytes();
-    std::vector<Field> fields;
-    const std::string patch = patchOf(t, fields);
     for (const Field& field : fields)
-        ASSERT_NE(std::memcmp(before.data() + field.offset, field.after.data(), 4), 0) << field.offset;
-
+        ASSERT_NE(std::memcmp(before.data() + field.offset, field.after.data(), field.after.size()), 0) << field.offset;
     kvtest::TempDir dir;
-    const fs::path treePath = dir.file("tree.klz");
+    const fs::path file = dir.file("file");
     const fs::path patchPath = dir.file("patch.json");
     std::ofstream(patchPath, std::ios::binary) << patch;
-    const std::vector<std::string> apply = {"klz", "apply", treePath.string(), patchPath.string()};
+    std::vector<std::string> apply = command;
+    apply.push_back(file.string());
+    apply.push_back(patchPath.string());
 
     // Runs to their end, timed from the start byte, set the range of the delays.
     std::chrono::microseconds span = std::chrono::microseconds::max();
     for (int i = 0; i < 3; ++i) {
-        kvtest::writeFile(treePath, before);
+        kvtest::writeFile(file, before);
         const auto t0 = std::chrono::steady_clock::now();
         const HelperRun whole = runHelper(apply, {}, false);
         span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.exitCode, 0);
-        const Outcome done = inspect(before, kvtest::readFile(treePath), fields);
+        const Outcome done = inspect(before, kvtest::readFile(file), fields);
         ASSERT_TRUE(done.whole) << done.fault;
         ASSERT_EQ(done.changed, fields.size());
     }
@@ -204,9 +204,9 @@ TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
     std::uniform_int_distribution<std::chrono::microseconds::rep> delays(0, longest);
     int killed = 0, untouched = 0, partly = 0, complete = 0;
     for (int i = 0; i < Runs; ++i) {
-        kvtest::writeFile(treePath, before);
+        kvtest::writeFile(file, before);
         const HelperRun run = runHelper(apply, std::chrono::microseconds(delays(random)), true);
-        const Outcome outcome = inspect(before, kvtest::readFile(treePath), fields);
+        const Outcome outcome = inspect(before, kvtest::readFile(file), fields);
         ASSERT_TRUE(outcome.whole) << "run " << i << ": " << outcome.fault;
         if (!run.killed) {
             ASSERT_EQ(run.exitCode, 0) << "run " << i;
@@ -217,14 +217,62 @@ TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
         complete += outcome.changed == fields.size();
         partly += outcome.changed > 0 && outcome.changed < fields.size();
     }
-    std::cout << "kill test (klz apply of " << fields.size() << " fields): " << Runs << " runs, delays 0 to " << longest
-              << " us (one whole run took " << span.count() << " us); " << killed << " killed before the end; "
-              << untouched << " left untouched, " << partly << " part-written, " << complete
-              << " complete; every field old or new, no other byte changed\n";
+    std::cout << "kill test (" << what << " of " << fields.size() << " fields): " << Runs << " runs, delays 0 to "
+              << longest << " us (one whole run took " << span.count() << " us); " << killed
+              << " killed before the end; " << untouched << " left untouched, " << partly << " part-written, "
+              << complete << " complete; every field old or new, no other byte changed\n";
     ::testing::Test::RecordProperty("killed", killed);
     ::testing::Test::RecordProperty("part_written", partly);
     // The runs reached both sides of the writes.
     EXPECT_GT(killed, 0);
     EXPECT_GT(untouched, 0);
     EXPECT_GT(complete, 0);
+}
+
+// 82 car records of 168 bytes: four 32-byte names at 0, 32, 64 and 96, each its text and zeros
+// after it, and 40 other bytes from 128.
+constexpr std::size_t CarRecord = 168;
+
+Bytes carIndex()
+{
+    kvtest::ByteBuilder b(CarRecord * 82);
+    for (std::size_t n = 1; n <= 82; ++n) {
+        const std::size_t at = CarRecord * (n - 1);
+        b.text(at, "sys" + std::to_string(n));
+        b.text(at + 32, "model" + std::to_string(n));
+        b.text(at + 64, "shadow" + std::to_string(n));
+        b.text(at + 96, "Car " + std::to_string(n));
+        b.pattern(at + 128, 40, static_cast<std::uint8_t>(n));
+    }
+    return b.bytes();
+}
+
+} // namespace
+
+TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
+{
+    const kvtest::TreeFixture t = tree();
+    std::vector<Field> fields;
+    const std::string patch = patchOf(t, fields);
+    killRuns("klz apply", t.bytes(), fields, patch, {"klz", "apply"});
+}
+
+// Every record the program may write (2 to 82) gets a new model and car name.
+TEST(KilledCarIndexApply, EachNameOldOrNewWholeAndNoOtherByteChanged)
+{
+    nlohmann::json records = nlohmann::json::array();
+    std::vector<Field> fields;
+    const auto name = [](const std::string& text) {
+        Bytes bytes(32);
+        std::transform(text.begin(), text.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+        return bytes;
+    };
+    for (std::size_t n = 2; n <= 82; ++n) {
+        const std::string model = "renamed model " + std::to_string(n);
+        const std::string car = "Renamed car " + std::to_string(n);
+        records.push_back({{"record", n}, {"model", model}, {"carName", car}});
+        fields.push_back({CarRecord * (n - 1) + 32, name(model)});
+        fields.push_back({CarRecord * (n - 1) + 96, name(car)});
+    }
+    killRuns("carindex apply", carIndex(), fields, nlohmann::json{{"records", records}}.dump(), {"carindex", "apply"});
 }
