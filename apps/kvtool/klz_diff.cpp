@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace kvtool {
@@ -87,7 +88,8 @@ public:
     // (then the comparison goes record by record through the walk).
     bool scan(std::size_t limit)
     {
-        limit_ = limit;
+        // Kept record bytes are found by 32-bit index.
+        limit_ = std::min<std::size_t>(limit, std::numeric_limits<std::uint32_t>::max());
         for (PrimitiveKind kind : AllKinds) {
             if (!scan(kind)) {
                 changes_ = {};
