@@ -15,7 +15,7 @@
 
 namespace kvtool {
 
-inline constexpr std::size_t DiffKeptLimit = 32u << 20;
+inline constexpr std::size_t DiffKeptLimit = 8u << 20;
 
 void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json,
              std::size_t keptLimit = DiffKeptLimit);
