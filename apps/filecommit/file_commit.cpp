@@ -49,7 +49,8 @@ std::string systemCause(DWORD code)
     return std::system_category().message(static_cast<int>(code));
 }
 
-Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes,
+                                              bool /*replaces*/)
 {
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -87,9 +88,12 @@ std::string systemCause(int code)
     return std::strerror(code);
 }
 
-Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+// A file that replaces another is private until it takes the other's permissions; a new one gets
+// what the user's umask leaves of read and write for all, as any new file.
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes,
+                                              bool replaces)
 {
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (file < 0)
         return failure("cannot create", temporary, systemCause(errno));
     std::size_t done = 0;
@@ -137,7 +141,7 @@ Expected<void, FileCommitError> replaceFile(const std::filesystem::path& path, s
     if (error && error != std::errc::no_such_file_or_directory)
         return failure("cannot read the permissions of", path, error.message());
     const std::filesystem::path temporary = temporaryBeside(path);
-    if (auto written = writeAndFlush(temporary, bytes); !written) {
+    if (auto written = writeAndFlush(temporary, bytes, std::filesystem::exists(original)); !written) {
         std::filesystem::remove(temporary, error);
         return written;
     }

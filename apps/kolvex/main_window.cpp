@@ -8,6 +8,7 @@
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "controls.h"
+#include "cut_text_tooltip.h"
 #include "editor_pane.h"
 #include "klz/load.h"
 #include "klz/past_end.h"
@@ -189,6 +190,7 @@ void MainWindow::buildObjectPanel()
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
     List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
+    showCutTextsInToolTips(List1);  // a name too long for the list shows whole in a tooltip
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = kvapp::placeTwips(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);

@@ -6,10 +6,12 @@
 #include "common/qt_text.h"
 #include "klz/fields.h"
 #include "messages.h"
+#include "object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -66,6 +68,9 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     png->setObjectName(QStringLiteral("PlanSavePng"));
     auto* svg = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
     svg->setObjectName(QStringLiteral("PlanSaveSvg"));
+    gltf_ = new QPushButton(QStringLiteral("Сохранить glTF…"), this);
+    gltf_->setObjectName(QStringLiteral("PlanSaveGltf"));
+    gltf_->setToolTip(QStringLiteral("Фигуры объекта как сцена glTF 2.0 (для Blender и других программ)"));
 
     canvas_ = new PlanCanvas(this);
     hover_ = new QLabel(hoverHint(), this);
@@ -95,6 +100,7 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     tools->addWidget(fit);
     tools->addWidget(png);
     tools->addWidget(svg);
+    tools->addWidget(gltf_);
     auto* column = new QVBoxLayout(this);
     column->addLayout(tools);
     column->addWidget(canvas_, 1);
@@ -105,6 +111,7 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     connect(fit, &QPushButton::clicked, canvas_, &PlanCanvas::fitToPlan);
     connect(png, &QPushButton::clicked, this, [this] { savePicture(false); });
     connect(svg, &QPushButton::clicked, this, [this] { savePicture(true); });
+    connect(gltf_, &QPushButton::clicked, this, &PlanWindow::saveGltf);
     connect(canvas_, &PlanCanvas::shapeHovered, this, &PlanWindow::showHover);
     connect(canvas_, &PlanCanvas::shapeClicked, this, &PlanWindow::recordClicked);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
@@ -156,6 +163,7 @@ void PlanWindow::showPlan(bool refit)
     notDrawn_->clear();
     notDrawnRecords_.clear();
     hover_->setText(hoverHint());
+    gltf_->setEnabled(plan_ && object_);
     if (!plan_) {
         summary_->setText(QString());
         notDrawn_->hide();
@@ -235,6 +243,31 @@ void PlanWindow::savePicture(bool svg)
     if (!written)
         dialogs_.message(this, QStringLiteral("План не сохранён"),
                          QStringLiteral("Не удалось записать файл:\n%1\n\n%2").arg(*path, out.errorString()),
+                         kvapp::MessageIcon::Critical);
+}
+
+// The object's shapes as shown, one glTF file with its buffer inside, named after the object.
+void PlanWindow::saveGltf()
+{
+    if (!plan_ || !object_)
+        return;
+    const auto row = static_cast<std::size_t>(*object_);
+    const std::u16string name = row < document_.ObjectNames.size() ? document_.ObjectNames[row] : std::u16string();
+    const kvapp::SaveFileRequest request{QStringLiteral("Сохранить фигуры объекта в glTF"), QStringLiteral("glTF"),
+                                         QStringLiteral("gltf"),
+                                         kvapp::toQString(kv::gltf::gltfFileName(name, *object_))};
+    const std::optional<QString> path = dialogs_.saveFile(this, request);
+    if (!path)
+        return;
+    const kv::gltf::GltfFile file =
+        kv::gltf::objectGltf(document_, *object_, *plan_, document_.Path.filename().u16string());
+    QSaveFile out(*path);
+    const bool written = out.open(QIODevice::WriteOnly) &&
+                         out.write(file.json.data(), static_cast<qint64>(file.json.size())) >= 0 && out.commit();
+    if (!written)
+        dialogs_.message(this, QStringLiteral("Фигуры не сохранены"),
+                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
+                             .arg(QDir::toNativeSeparators(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
 }
 

@@ -51,6 +51,7 @@ private:
     void showPlan(bool refit);
     void showHover(std::optional<PlanRecordRef> record);
     void savePicture(bool svg);
+    void saveGltf();
 
     const kv::klz::KlzDocument& document_;
     kvapp::Dialogs& dialogs_;
@@ -60,6 +61,7 @@ private:
 
     QLabel* caption_ = nullptr;
     PlanCanvas* canvas_ = nullptr;
+    QPushButton* gltf_ = nullptr;
     QLabel* hover_ = nullptr;
     QLabel* summary_ = nullptr;
     QListWidget* notDrawn_ = nullptr;

@@ -9,7 +9,9 @@
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
+#include "common/return_key.h"
 #include "common/style.h"
+#include "lost_characters.h"
 #include "messages.h"
 #include "text_change.h"
 #include "textdb/insert_text.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 // The resources of a static library are registered explicitly.
 static void initNorvaneResources() { Q_INIT_RESOURCE(norvane); }
@@ -136,6 +139,13 @@ void MainWindow::buildControls(QWidget* client)
     connect(EditText, &QAction::triggered, this, &MainWindow::EditText_Click);
     connect(List1, &QListWidget::itemSelectionChanged, this,
             [this] { EditText->setEnabled(!List1->selectedItems().isEmpty()); });
+    // Return or Enter on a selected mission edits its text, as a double-click does.
+    kvapp::onReturnKey(List1, [this] {
+        if (List1->selectedItems().isEmpty())
+            return false;
+        EditText_Click();
+        return true;
+    });
 
     Text1 = kvapp::placePixels(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
@@ -264,7 +274,12 @@ bool MainWindow::LoadMissionList()
     MissionEntries = scan.entries;
     if (!scan.ok()) {
         List1->setCurrentRow(-1);
-        dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
+        // No mission is selected: the boxes no longer show one of the database before.
+        Text3->clear();
+        Text4->clear();
+        const QFileInfo file(DatabasePath);
+        const auto size = file.isFile() ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(file.size())) : std::nullopt;
+        dialogs_.message(this, QString(), loadFailureText(*scan.failure, size), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
         return false;
     }
@@ -275,6 +290,8 @@ bool MainWindow::LoadMissionList()
 
 void MainWindow::Command1_Click()
 {
+    if (!DatabasePath.isEmpty() && !acceptLostCharacters(this, dialogs_, kvapp::toU16(Text1->text())))
+        return;
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
                                                         commitAtomically);
     if (!inserted) {
@@ -285,6 +302,9 @@ void MainWindow::Command1_Click()
         return;
     LoadMissionList();
     dialogs_.message(this, QString(), QStringLiteral("All Right!"), kvapp::MessageIcon::Information);
+    // The text stays in its box; the keyboard goes to the list, on the new mission, so that only
+    // a deliberate press of Insert inserts the text again.
+    List1->setFocus();
 }
 
 void MainWindow::setInsertionEnabled(bool enabled)

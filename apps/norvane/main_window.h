@@ -2,8 +2,8 @@
 #pragma once
 // The mission text tool window, Form1: the mission list of a text database, the box and button
 // that insert a new text, the selected mission's image name and ID, the database path and the
-// about pane. A double-click on a mission, or the list's context menu item "Edit text…", opens the
-// dialog that changes the mission's text.
+// about pane. A double-click on a mission, Return or Enter on it, or the list's context menu item
+// "Edit text…" opens the dialog that changes the mission's text.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>

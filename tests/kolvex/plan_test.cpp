@@ -12,7 +12,12 @@
 #include <QApplication>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QImage>
 #include <QTest>
 
@@ -320,6 +325,68 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
                              .arg(top.y() - 80, 0, 'f', 2)
                              .arg(kolvex::planKindColour(PrimitiveKind::Box).name());
     EXPECT_TRUE(text.contains(rect)) << rect.toStdString();
+}
+
+// The glTF file's JSON as Qt reads it.
+QJsonObject readGltf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return json.object();
+}
+
+TEST(KolvexPlan, SavesTheObjectsShapesAsGltfNamedAfterTheObject)
+{
+    PlanFixture f;
+    f.openPlan(0);
+    const QString path = qpath(f.dir.file("shapes.gltf"));
+    f.ui.dialogs.answerSave(std::nullopt); // cancelled: nothing is written
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_FALSE(QFile::exists(path));
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_TRUE(f.ui.dialogs.messages.empty());
+    ASSERT_EQ(f.ui.dialogs.saveRequests.size(), 2u);
+    const kvapp::SaveFileRequest& request = f.ui.dialogs.saveRequests[1];
+    EXPECT_EQ(request.suffix, q("gltf"));
+    EXPECT_EQ(request.suggestedName, q("obj.gltf"));
+    EXPECT_EQ(f.ui.get<QPushButton>(q("PlanSaveGltf"))->text(), q("Сохранить glTF…"));
+
+    // The box and the two spheres at their places, named by kind and number.
+    const QJsonObject gltf = readGltf(path);
+    EXPECT_EQ(gltf[q("asset")][q("version")].toString(), q("2.0"));
+    EXPECT_EQ(gltf[q("asset")][q("extras")][q("objectName")].toString(), q("obj"));
+    QStringList nodes;
+    for (const QJsonValue node : gltf[q("nodes")].toArray()) {
+        const QJsonArray t = node[q("translation")].toArray();
+        nodes << QStringLiteral("%1 (%2, %3, %4)").arg(node[q("name")].toString()).arg(t[0].toDouble())
+                     .arg(t[1].toDouble()).arg(t[2].toDouble());
+    }
+    EXPECT_EQ(nodes, QStringList({q("Куб 1 (5, 2.5, 10)"), q("Сфера 1 (40, 2, 10)"), q("Сфера 2 (-30, 2, 10)")}));
+
+    // Object 1 draws nothing: its records are listed as not drawn.
+    f.ui.clickItem(q("List1"), 1);
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_EQ(f.ui.dialogs.saveRequests.back().suggestedName, q("other.gltf"));
+    EXPECT_FALSE(readGltf(path).contains(q("nodes")));
+    EXPECT_EQ(readGltf(path)[q("asset")][q("extras")][q("notDrawn")].toArray().size(), 3);
+
+    // A file that cannot be written is told, naming it.
+    const QString nowhere = qpath(f.dir.file("no/such/folder/shapes.gltf"));
+    f.ui.dialogs.answerSave(nowhere);
+    f.ui.click(q("PlanSaveGltf"));
+    ASSERT_EQ(f.ui.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.ui.dialogs.messages[0].title, q("Фигуры не сохранены"));
+    EXPECT_TRUE(f.ui.dialogs.messages[0].text.contains(QDir::toNativeSeparators(nowhere)));
+    EXPECT_EQ(f.ui.dialogs.messages[0].icon, kvapp::MessageIcon::Critical);
+
+    // Without a selected object there is nothing to save.
+    f.ui.open(f.path);
+    EXPECT_FALSE(f.ui.get<QPushButton>(q("PlanSaveGltf"))->isEnabled());
 }
 
 // Where sphere 0's centre (X 40, Z 10) is drawn from above.
