@@ -75,7 +75,10 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
 {
     QFileDialog dialog(parent);
     dialog.setWindowTitle(request.title);
+    // The system's own save dialog on Windows, Qt's elsewhere, as the open dialog.
+#ifndef Q_OS_WIN
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.filterDescription + " (*." + request.suffix + ")");

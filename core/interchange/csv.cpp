@@ -171,8 +171,41 @@ bool needsQuotes(std::string_view field)
     return blank(field.front()) || blank(field.back());
 }
 
-void writeField(std::string& out, std::string_view field)
+// The characters that make a spreadsheet program run a cell as a formula.
+bool startsFormula(char c)
 {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// A cell that begins with an apostrophe followed by this is written and read with one more.
+bool guardFollows(std::string_view rest)
+{
+    return !rest.empty() && (startsFormula(rest.front()) || rest.front() == '\'');
+}
+
+bool needsGuard(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    return startsFormula(text.front()) || (text.front() == '\'' && guardFollows(text.substr(1)));
+}
+
+void unguard(std::string& cell)
+{
+    if (!cell.empty() && cell.front() == '\'' && guardFollows(std::string_view(cell).substr(1)))
+        cell.erase(0, 1);
+}
+
+void writeField(std::string& out, std::string_view text)
+{
+    std::string guarded;
+    std::string_view field = text;
+    if (needsGuard(text)) {
+        guarded.reserve(text.size() + 1);
+        guarded += '\'';
+        guarded += text;
+        field = guarded;
+    }
     if (!needsQuotes(field)) {
         out.append(field);
         return;
@@ -247,6 +280,8 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
                                              "a record of " + std::to_string(fields.size()) + " fields: expected " +
                                                  std::to_string(width) + " as in the header row"});
         }
+        for (std::string& field : fields)
+            unguard(field);
         TranslationUnit unit;
         unit.key = std::move(fields[*where[Key]]);
         unit.source = std::move(fields[*where[Source]]);

@@ -7,6 +7,13 @@
 // (the last one too). A field is quoted when it holds a comma, a quote, a CR or an LF, or begins
 // or ends with a space or a tab; quotes inside are doubled, line breaks inside are kept as they
 // are. CSV has no fuzzy flag.
+//
+// Formula guard, in every column of the records: a spreadsheet program runs a cell that begins
+// with = + - @, a tab or a CR as a formula, so the writer puts one apostrophe before such a
+// text. It also puts one before a text that begins with an apostrophe followed by one of those
+// characters or by another apostrophe, and the reader removes one leading apostrophe exactly when
+// what follows begins with = + - @, a tab, a CR or an apostrophe; every text thus comes back as
+// it was written. Any other apostrophe ("'Twas") is text, both ways.
 #include "interchange/translation_unit.h"
 #include "io/expected.h"
 

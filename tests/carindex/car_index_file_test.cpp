@@ -3,6 +3,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -207,28 +208,27 @@ TEST_F(CarIndexFile, ReadOnlyFileOrDirectoryCannotBeOpened)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
 #endif
     using std::filesystem::perms;
     const Bytes file = patterned(FileOf82);
     kvtest::writeFile(path, file);
     std::filesystem::permissions(path, perms::owner_read);
-    auto readOnly = openCarIndex(dir.path());
-    ASSERT_FALSE(readOnly);
-    EXPECT_EQ(readOnly.error().path, path);
-    EXPECT_EQ(readOnly.error().system, std::errc::permission_denied);
-    EXPECT_EQ(kvtest::readFile(path), file);
-
     const auto locked = dir.file("locked");
     std::filesystem::create_directory(locked);
     std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
-    auto unwritable = openCarIndex(locked);
-    ASSERT_FALSE(unwritable);
-    EXPECT_EQ(unwritable.error().path, locked / "carindex.def");
-    EXPECT_EQ(unwritable.error().system, std::errc::permission_denied);
-    EXPECT_FALSE(std::filesystem::exists(locked / "carindex.def"));
+    kvtest::asUnprivilegedUser({path, locked}, [&] {
+        auto readOnly = openCarIndex(dir.path());
+        ASSERT_FALSE(readOnly);
+        EXPECT_EQ(readOnly.error().path, path);
+        EXPECT_EQ(readOnly.error().system, std::errc::permission_denied);
+        EXPECT_EQ(kvtest::readFile(path), file);
+
+        auto unwritable = openCarIndex(locked);
+        ASSERT_FALSE(unwritable);
+        EXPECT_EQ(unwritable.error().path, locked / "carindex.def");
+        EXPECT_EQ(unwritable.error().system, std::errc::permission_denied);
+        EXPECT_FALSE(std::filesystem::exists(locked / "carindex.def"));
+    });
 }
 
 TEST_F(CarIndexFile, FailedWriteIsReportedAndNeverLandsLater)

@@ -301,8 +301,29 @@ TEST(PythonCsvClient, PythonReadsTheCsvTheWriterWrites)
     const Ran python = run(dir, "python3 " + quoteArg(dir.file("csv_client.py")) + " read " +
                                     quoteArg(dir.file("data.txt")) + " " + quoteArg(dir.file("table.csv")) + " utf-8-sig");
     ASSERT_EQ(python.status, 0) << python.err;
+    // What a spreadsheet would run as a formula has an apostrophe before it (here the texts that
+    // begin with a tab or a CR).
+    const auto cell = [](const std::string& text) {
+        return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos ? "'" + text : text;
+    };
     std::vector<std::vector<std::string>> expected = {{"key", "image", "source", "translation"}};
     for (const auto& u : units)
-        expected.push_back({u.key, u.image, u.source, u.translation});
+        expected.push_back({cell(u.key), cell(u.image), cell(u.source), cell(u.translation)});
     EXPECT_EQ(readText(dir.file("data.txt")), hexRecords(expected));
+}
+
+TEST(PythonCsvClient, AnApostropheBeforeAFormulaCharacterIsRemovedOnReading)
+{
+    REQUIRE_PROGRAM("python3");
+    kvtest::TempDir dir;
+    writeText(dir.file("csv_client.py"), PythonScript);
+    writeText(dir.file("data.txt"), hexRecords({{"key", "image", "source", "translation"},
+                                                {"1", "'@m.tga", "'=x", "'Twas"},
+                                                {"'-2", "", "''", "'\t, said he"}}));
+    const Ran python = run(dir, "python3 " + quoteArg(dir.file("csv_client.py")) + " write " +
+                                    quoteArg(dir.file("data.txt")) + " " + quoteArg(dir.file("table.csv")) + " utf-8-sig");
+    ASSERT_EQ(python.status, 0) << python.err;
+    const auto result = kv::interchange::readCsv(readText(dir.file("table.csv")));
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    expectUnits(*result, {unit("1", "=x", "'Twas", "@m.tga"), unit("-2", "'", "\t, said he", "")}, "apostrophes");
 }

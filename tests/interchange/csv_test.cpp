@@ -2,6 +2,7 @@
 #include "awkward_texts.h"
 
 #include "interchange/csv.h"
+#include "interchange/po.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,70 @@ TEST(CsvRoundTrip, AwkwardTextsComeBackExactly)
     for (std::size_t i = 0; i < units.size(); ++i)
         EXPECT_EQ(back[i], units[i]) << units[i].key;
     EXPECT_EQ(writeCsv(back), csv);
+}
+
+TEST(CsvFormulaGuard, CellsASpreadsheetWouldRunGetAnApostropheThatReadingRemoves)
+{
+    struct Case {
+        std::string text;
+        std::string cell;  // as written, in every column
+    };
+    const std::vector<Case> cases = {
+        {"=1+2", "'=1+2"},
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+7", "'+7"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},  // no longer begins with a tab, so not quoted
+        {"\r\nx", "\"'\r\nx\""},
+        {"=a,\"b\"", "\"'=a,\"\"b\"\"\""},
+        {"'", "'"},
+        {"''", "'''"},
+        {"'=", "''="},
+        {"'-1", "''-1"},
+        {"'\t", "\"''\t\""},
+        {"'Twas", "'Twas"},
+        {"'' x", "''' x"},
+        {"a=b", "a=b"},
+        {"Привет", "Привет"},
+    };
+    std::vector<TranslationUnit> units;
+    std::string expected = Bom + "key,image,source,translation\r\n";
+    for (const auto& c : cases) {
+        units.push_back(unit(c.text, c.text, c.text, c.text));
+        expected += c.cell + "," + c.cell + "," + c.cell + "," + c.cell + "\r\n";
+    }
+    const std::string csv = writeCsv(units);
+    EXPECT_EQ(csv, expected);
+    const auto back = readOk(csv);
+    ASSERT_EQ(back.size(), units.size());
+    for (std::size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(back[i], units[i]);
+
+    // A PO file needs no guard: its texts stay as they are (its comments hold no line break, so
+    // the image is left out here).
+    const std::string po = kv::interchange::writePo(units, "p");
+    EXPECT_NE(po.find("msgid \"=1+2\"\n"), std::string::npos) << po;
+    const auto viaPo = kv::interchange::readPo(po);
+    ASSERT_TRUE(viaPo.has_value());
+    ASSERT_EQ(viaPo->size(), units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ((*viaPo)[i].key, units[i].key);
+        EXPECT_EQ((*viaPo)[i].source, units[i].source);
+        EXPECT_EQ((*viaPo)[i].translation, units[i].translation);
+    }
+}
+
+TEST(CsvFormulaGuard, ReadingRemovesOneApostropheOnlyBeforeAFormulaCharacterOrAnApostrophe)
+{
+    const auto back = readOk("key,source,translation\r\n"
+                             "'=k,'=x,\"'=y\"\r\n"
+                             "'Twas,'Twas,'\r\n"
+                             "''',''-,'''=\r\n");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0], unit("=k", "=x", "=y"));
+    EXPECT_EQ(back[1], unit("'Twas", "'Twas", "'"));
+    EXPECT_EQ(back[2], unit("''", "'-", "''="));
 }
 
 TEST(CsvReader, AcceptsWhatSpreadsheetsAndScriptsWrite)

@@ -3,6 +3,7 @@
 
 #include "io/little_endian.h"
 #include "support/scripted_dialogs.h"
+#include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
 #include <QAccessible>
@@ -664,22 +665,22 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
 
 TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
 {
-#ifdef __unix__
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
-#else
+#ifndef __unix__
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
 #endif
     const auto path = writeDb(buildDb(Database));
     open(path);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    box("Text1")->setText("new text");
-    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
+        box("Text1")->setText("new text");
+        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable"))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    });
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
 TEST_F(Form1Test, AboutCoversTheWindowAndOkUncoversIt)

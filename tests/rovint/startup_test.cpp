@@ -3,6 +3,7 @@
 #include "car_file_fixture.h"
 
 #include "startup.h"
+#include "support/unprivileged.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -71,9 +72,6 @@ TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
 #endif
     using std::filesystem::perms;
     kvtest::TempDir dir;
@@ -84,8 +82,10 @@ TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
     const auto locked = dir.file("locked");
     std::filesystem::create_directory(locked);
     std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
-    expectRefused({"a read-only file", readOnly, std::errc::permission_denied});
-    expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
+    kvtest::asUnprivilegedUser({readOnly, readOnly / "carindex.def", locked}, [&] {
+        expectRefused({"a read-only file", readOnly, std::errc::permission_denied});
+        expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
+    });
     EXPECT_EQ(kvtest::readFile(readOnly / "carindex.def"), carFile(82));
 }
 
