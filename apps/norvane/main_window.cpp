@@ -15,6 +15,7 @@
 #include "lost_characters.h"
 #include "messages.h"
 #include "text_change.h"
+#include "translation_files.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 #include "window_look.h"
@@ -148,6 +149,25 @@ void MainWindow::buildControls(QWidget* client)
         EditText_Click();
         return true;
     });
+    // Translating the whole database: in the list's context menu and, from anywhere in the window,
+    // by their shortcuts; usable once a database has loaded.
+    auto* separator = new QAction(List1);
+    separator->setSeparator(true);
+    List1->addAction(separator);
+    ExportTexts = new QAction(QStringLiteral("Export texts\u2026"), List1);
+    ExportTexts->setObjectName(QStringLiteral("ExportTexts"));
+    ExportTexts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ImportTexts = new QAction(QStringLiteral("Import texts\u2026"), List1);
+    ImportTexts->setObjectName(QStringLiteral("ImportTexts"));
+    ImportTexts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    for (QAction* action : {ExportTexts, ImportTexts}) {
+        action->setEnabled(false);
+        action->setShortcutContext(Qt::WindowShortcut);
+        List1->addAction(action);
+        addAction(action);
+    }
+    connect(ExportTexts, &QAction::triggered, this, &MainWindow::ExportTexts_Click);
+    connect(ImportTexts, &QAction::triggered, this, &MainWindow::ImportTexts_Click);
 
     Text1 = kvapp::placePixels(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
@@ -251,6 +271,29 @@ void MainWindow::EditMissionText(int row)
     }, commit_);
 }
 
+void MainWindow::ExportTexts_Click()
+{
+    if (!DatabasePath.isEmpty())
+        exportTranslation(this, dialogs_, DatabasePath);
+}
+
+void MainWindow::ImportTexts_Click()
+{
+    if (DatabasePath.isEmpty())
+        return;
+    importTranslation(this, dialogs_, DatabasePath, [this](std::size_t) {
+        // The selection stays on the entry it was on.
+        const int row = List1->selectedItems().isEmpty() ? -1 : List1->currentRow();
+        const std::uint32_t selected =
+            row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size() ? MissionEntries[static_cast<std::size_t>(row)] : 0;
+        if (!LoadMissionList() || selected == 0)
+            return;
+        const auto kept = std::find(MissionEntries.begin(), MissionEntries.end(), selected);
+        if (kept != MissionEntries.end())
+            List1Click->selectRow(static_cast<int>(kept - MissionEntries.begin()));
+    }, commit_);
+}
+
 void MainWindow::OpenTextDb()
 {
     Frame1->hide();
@@ -315,6 +358,8 @@ void MainWindow::setInsertionEnabled(bool enabled)
     List1->setEnabled(enabled);
     Text1->setEnabled(enabled);
     Command1->setEnabled(enabled);
+    ExportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
+    ImportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
 }
 
 } // namespace norvane

@@ -4,6 +4,8 @@
 // that insert a new text, the selected mission's image name and ID, the database path and the
 // about pane. A double-click on a mission, Return or Enter on it, or the list's context menu item
 // "Edit text…" opens the dialog that changes the mission's text.
+// The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
+// whole database through a PO or CSV file.
 #include "textdb/insert_text.h"
 
 #include <QMainWindow>
@@ -43,6 +45,8 @@ private:
     void List1_Click(int row);
     void List1_DblClick(int row);
     void EditText_Click();
+    void ExportTexts_Click();
+    void ImportTexts_Click();
     void Command1_Click();
     void Command2_Click();
 
@@ -62,6 +66,8 @@ private:
 
     QListWidget* List1 = nullptr;
     QAction* EditText = nullptr;
+    QAction* ExportTexts = nullptr;
+    QAction* ImportTexts = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLineEdit* Text2 = nullptr;

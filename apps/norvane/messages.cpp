@@ -141,6 +141,31 @@ QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError&
         .arg(QString::number(missionId), what);
 }
 
+QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error)
+{
+    using Kind = kv::textdb::TextDbErrorKind;
+    const QString path = nativePath(error);
+    const QString value = QString::number(error.value);
+    const QString entry = QString::number(error.offset / 8);
+    QString what;
+    if (const auto file = databaseFailureText(error))
+        what = *file;
+    else if (error.kind == Kind::TextOffsetOutsideFile)
+        what = QStringLiteral("entry %1 of the database %2 gives the text offset %3, which lies outside the file.")
+                   .arg(entry, path, value);
+    else if (error.kind == Kind::TextOffsetInIndex)
+        what = QStringLiteral("entry %1 of the database %2 gives the text offset %3, which points into the index.")
+                   .arg(entry, path, value);
+    else if (error.kind == Kind::TextNotTerminated)
+        what = QStringLiteral("the text of entry %1 at offset %2 of the database %3 has no zero byte that ends it "
+                              "before the end of the file.").arg(value, QString::number(error.offset), path);
+    else
+        what = QStringLiteral("the database %1 is damaged.").arg(path);
+    if (step == TranslationStep::Export)
+        return QStringLiteral("The texts were not exported: %1").arg(what);
+    return QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what);
+}
+
 QString lostCharactersText(const QString& listed)
 {
     return QStringLiteral("The text holds characters that Windows-1251 lacks: %1\nEach of them will be stored as \"?\".")

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window's own messages: why a database did not load, why a text was not inserted, and why a mission's text was not changed;
-// the question before characters are stored as "?".
+// The window's own messages: why a database did not load, why a text was not inserted, why a
+// mission's text was not changed, and why the texts were not exported or imported; the question
+// before characters are stored as "?".
 #include "textdb/textdb_error.h"
 
 #include <QString>
@@ -18,5 +19,8 @@ QString insertFailureText(const kv::textdb::TextDbError& error);
 QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError& error);
 // The question before a text with characters that Windows-1251 lacks (listed) is stored.
 QString lostCharactersText(const QString& listed);
+
+enum class TranslationStep { Export, Import };
+QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error);
 
 } // namespace norvane

@@ -29,6 +29,8 @@ enum class TextDbErrorKind {
     // it from before, so the change would give that entry other bytes (offset: that entry's
     // textOffset field, so its number is offset / 8; value: its id).
     OtherEntryInText,
+    // Two changes of one shared text differ (offset: the text, value: the entry).
+    TextsOverlap,
 };
 
 struct TextDbError {

@@ -7,6 +7,7 @@
 //   kill_rewrite_helper <file> - fields <count>           writes count 4-byte fields in place
 //                                                         (each byte + 1), takes the write back
 //                                                         and makes it again
+//   kill_rewrite_helper <database> <text> import <po>     imports the translations of a PO file
 // Writes one byte to standard output right before the operation starts, so that the parent can
 // time its kill from there. Exits 0 when the file ends rewritten.
 #include "atomic_commit.h"
@@ -15,9 +16,13 @@
 #include "history/write_history.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "textdb/translation.h"
+#include "interchange/po.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -94,6 +99,16 @@ int main(int argc, char** argv)
         return insertUndoRedo(argv[1], text);
     if (argc == 5 && mode == "fields")
         return fieldsUndoRedo(argv[1], std::stoi(argv[4]));
+    if (argc == 5 && mode == "import") {
+        std::ifstream in(argv[4], std::ios::binary);
+        const std::string po((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto units = kv::interchange::readPo(po);
+        if (!units)
+            return 1;
+        const auto imported = kv::textdb::importTexts(argv[1], *units, {}, kv::textdb::ImportWrite::WithoutProblems,
+                                                      norvane::commitAtomically);
+        return imported && imported->written ? 0 : 1;
+    }
     if (argc != 5)
         return 2;
     const kv::textdb::EntryRef ref{static_cast<std::uint32_t>(std::stoul(argv[3])),

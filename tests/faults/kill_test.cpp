@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A text insertion or text change killed at a random moment leaves the database exactly as it was
+// A text insertion, text change or import killed at a random moment leaves the database exactly as it was
 // or exactly as the operation makes it, never a mix. The operation runs in a helper process (the
 // mission tool's atomic commit, QSaveFile) that is killed with SIGKILL from microseconds to
 // milliseconds after it starts; after every kill the database is compared with both byte images.
@@ -8,6 +8,8 @@
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "textdb/translation.h"
+#include "interchange/po.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -145,7 +148,10 @@ void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::st
     const auto leftovers = othersIn(dir.path());
     for (const auto& name : leftovers)
         EXPECT_EQ(name.rfind(DatabaseName + ".", 0), 0u) << name;
-    const char* name = operation.empty() ? " (insertion)" : operation[0] == "undo" ? " (insertion, its undo and redo)" : " (text change)";
+    const char* name = operation.empty()                ? " (insertion)"
+                       : operation.front() == "import" ? " (import)"
+                       : operation.front() == "undo"   ? " (insertion, its undo and redo)"
+                                                       : " (text change)";
     std::cout << "kill test" << name << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
               << span.count() << " us); " << killed << " killed before the end; database old " << old
               << " times, new " << replaced << " times, never mixed; " << leftovers.size()
@@ -234,4 +240,28 @@ TEST(KilledUndoAndRedo, LeaveEachFieldInPlaceOldOrNew)
     std::cout << "kill test (fields in place, write, undo and redo): " << Runs / 2 << " runs, " << killed
               << " killed before the end, " << mixed << " left with some fields old and some new; every field whole\n";
     EXPECT_GT(killed, 0);
+}
+
+TEST(KilledImport, LeavesTheOldDatabaseOrTheNewOneWhole)
+{
+    // Every tenth text translated: changes spread over the whole text area, one commit.
+    const Bytes before = database();
+    const auto texts = kv::textdb::exportTexts(std::span<const std::byte>(before));
+    ASSERT_TRUE(texts);
+    auto units = kv::textdb::exportUnits(*texts);
+    for (std::size_t i = 0; i < units.size(); i += 10)
+        units[i].translation = "Translated " + std::to_string(i);
+    const auto plan = kv::textdb::planImport(before, units, {});
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->changes.size(), 400u);
+    const auto after = kv::textdb::applyImport(before, plan->changes);
+    ASSERT_TRUE(after);
+    kvtest::TempDir files;
+    const fs::path po = files.file("translated.po");
+    // Only the translated texts go into the file, so that the helper's run is mostly the rewrite.
+    std::vector<kv::interchange::TranslationUnit> translated;
+    for (std::size_t i = 0; i < units.size(); i += 10)
+        translated.push_back(units[i]);
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(translated, DatabaseName);
+    killRuns(before, *after, {"import", po.string()});
 }

@@ -4,6 +4,8 @@
 // changed anywhere outside the program, cannot be read or cannot be replaced.
 #include "atomic_commit.h"
 #include "edit_text_dialog.h"
+#include "import_plan_dialog.h"
+#include "interchange/po.h"
 #include "history/backup.h"
 #include "history/file_target.h"
 #include "main_window.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #ifdef __unix__
@@ -163,6 +166,41 @@ TEST(NorvaneHistory, InsertionLineNamesTheEntryAndTheSelectionStays)
     s.undo();
     EXPECT_EQ(s.list()->count(), 2);
     EXPECT_EQ(s.list()->currentRow(), 1) << "the mission selected before stays selected";
+}
+
+// An import of translated texts is one step: undo gives the database as it was before it.
+TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
+{
+    Session s;
+    s.insert("before the import");
+    const Bytes inserted = s.disk();
+    kvtest::TempDir elsewhere;
+    const fs::path po = elsewhere.file("textdb_en.po");
+    std::vector<kv::interchange::TranslationUnit> units(2);
+    units[0].key = "5000";
+    units[0].source = "First mission";
+    units[0].translation = "Erste Mission";
+    units[1].key = "5001";
+    units[1].source = "Second mission";
+    units[1].translation = "Zweite Mission";
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+    s.dialogs.answerOpen(QString::fromStdU16String(po.u16string()));
+    s.find<QAction>("ImportTexts")->trigger();
+    auto* plan = s.window.findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
+    ASSERT_TRUE(plan);
+    QTest::mouseClick(plan->findChild<QPushButton*>("ImportButton"), Qt::LeftButton);
+    const Bytes imported = s.disk();
+    ASSERT_NE(imported, inserted);
+    auto* list = s.window.findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(2)->text().startsWith(QStringLiteral("2. 2 entries changed"))) << list->item(2)->text().toStdString();
+    s.undo();
+    EXPECT_EQ(s.disk(), inserted);
+    s.undo();
+    EXPECT_EQ(s.disk(), s.original);
+    s.redo(true);
+    s.redo(false);
+    EXPECT_EQ(s.disk(), imported);
 }
 
 // In the text box with typing of its own, Ctrl+Z takes back the typing first.
