@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "messages.h"
 
+#include "common/file_errors.h"
 #include "common/qt_text.h"
 
 namespace rovint {
@@ -21,11 +22,10 @@ QString whatFailed(kv::FileErrorKind kind)
 // What failed, the file, where in it, and the system's reason.
 QString describe(const kv::FileError& error)
 {
-    QString text = whatFailed(error.kind) + QStringLiteral("\n\nФайл: ") + kvapp::toQString(error.path.u16string());
+    QString text = whatFailed(error.kind) + QStringLiteral("\n\nФайл: ") + kvapp::displayPath(error.path);
     if (error.offset >= 0)
         text += QStringLiteral("\nСмещение: ") + QString::number(error.offset);
-    text += QStringLiteral("\nПричина: ")
-        + (error.system ? QString::fromLocal8Bit(error.system.message()) : QStringLiteral("неизвестна"));
+    text += QStringLiteral("\nПричина: ") + kvapp::failureCause(error.system, kvapp::Language::Russian) + QStringLiteral(".");
     return text;
 }
 
@@ -52,7 +52,7 @@ QString createdEmptyText(const QString& path)
                           "Все 81 машина в списке будут пустыми. Редактор всегда открывает carindex.def из папки, "
                           "в которой лежит сама программа: чтобы править машины игры, положите её carindex.def "
                           "в эту папку и запустите редактор снова.")
-        .arg(path);
+        .arg(kvapp::displayPath(path));
 }
 
 QString emptyBoxText(const QString& label)
@@ -65,6 +65,29 @@ QString unreadRecordText(std::int32_t record)
     return QStringLiteral("Запись %1 не удалось прочитать, когда её выбрали в списке, и поля показывают не её: "
                           "изменения не сохранены.\nВыберите машину в списке снова.")
         .arg(record);
+}
+
+QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path)
+{
+    QString text;
+    if (access == kv::carindex::CarIndexAccess::FileReadOnly) {
+        text = QStringLiteral("Файл доступен только для чтения: изменения не сохранены.\n\nФайл: %1\n\n")
+                   .arg(kvapp::displayPath(path));
+#ifdef Q_OS_WIN
+        text += QStringLiteral("Снимите с файла отметку «Только чтение» (Свойства файла, вкладка «Общие») "
+                               "и запустите редактор снова.");
+#else
+        text += QStringLiteral("Разрешите запись в файл в его правах доступа (например, chmod u+w carindex.def) "
+                               "и запустите редактор снова.");
+#endif
+        return text;
+    }
+    return QStringLiteral("В этот файл нельзя писать: система не даёт открыть его для записи (у этой учётной записи "
+                          "нет прав на запись в файл или в папку программы, например в Program Files): "
+                          "изменения не сохранены.\n\nФайл: %1\n\nСкопируйте программу вместе с файлом "
+                          "carindex.def в папку, в которую вы можете писать (например, в «Документы»), и запустите "
+                          "её оттуда; потом скопируйте изменённый файл обратно.")
+        .arg(kvapp::displayPath(path));
 }
 
 } // namespace rovint

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The editor's own texts: its caption and the reports of a file that cannot be used.
+#include "carindex/car_index_file.h"
 #include "io/binary_file.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ QString saveFailureText(const kv::FileError& error);
 QString createdEmptyText(const QString& path);
 // A save refused because the box labelled label is empty.
 QString emptyBoxText(const QString& label);
+// A save refused because the file was opened for reading alone (access says why), with what to do.
+QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path);
 // A save refused because record could not be read when it was selected.
 QString unreadRecordText(std::int32_t record);
 

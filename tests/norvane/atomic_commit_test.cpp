@@ -226,7 +226,7 @@ TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
         const char* says;
     };
     const Case cases[] = {
-        {Kind::OpenFailed, "cannot be opened for reading and writing (No such file or directory)"},
+        {Kind::OpenFailed, "cannot be opened for reading and writing (the file or folder does not exist)"},
         {Kind::ReadFailed, "cannot be read"},
         {Kind::CommitFailed, "writing the database"},
         {Kind::NoAnchor, "no end-marker entry 6000"},
