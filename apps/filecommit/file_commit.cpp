@@ -8,7 +8,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +23,9 @@ std::string utf8(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-Unexpected<FileCommitError> failure(const std::string& what, const std::filesystem::path& path,
-                                    const std::string& cause)
+Unexpected<FileCommitError> failure(const std::string& what, const std::filesystem::path& path, std::error_code code)
 {
-    return unexpected(FileCommitError{what + " " + utf8(path) + ": " + cause});
+    return unexpected(FileCommitError{what + " " + utf8(path) + ": " + code.message(), what, path, code});
 }
 
 std::filesystem::path temporaryBeside(const std::filesystem::path& path)
@@ -44,9 +42,9 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path)
 }
 
 #ifdef _WIN32
-std::string systemCause(DWORD code)
+std::error_code systemCause(DWORD code)
 {
-    return std::system_category().message(static_cast<int>(code));
+    return std::error_code(static_cast<int>(code), std::system_category());
 }
 
 Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
@@ -82,9 +80,9 @@ Expected<void, FileCommitError> renameOver(const std::filesystem::path& temporar
     return {};
 }
 #else
-std::string systemCause(int code)
+std::error_code systemCause(int code)
 {
-    return std::strerror(code);
+    return std::error_code(code, std::generic_category());
 }
 
 Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
@@ -128,14 +126,51 @@ Expected<void, FileCommitError> renameOver(const std::filesystem::path& temporar
 }
 #endif
 
+// Removes path's leftover temporaries older than LeftoverAge; what cannot be removed stays.
+void removeLeftovers(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::u16string target = path.filename().u16string();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::filesystem::directory_entry& entry = *it;
+        if (!isTemporaryName(entry.path().filename().u16string(), target))
+            continue;
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+            continue;
+        const auto written = entry.last_write_time(ignored);
+        if (ignored || now - written < LeftoverAge)
+            continue;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 } // namespace
+
+bool isTemporaryName(std::u16string_view name, std::u16string_view target)
+{
+    const std::u16string_view suffix = u".kvtmp";
+    constexpr std::size_t Tag = 8;
+    if (name.size() != target.size() + 1 + Tag + suffix.size() || !name.starts_with(target) ||
+        name[target.size()] != u'.' || !name.ends_with(suffix))
+        return false;
+    for (std::size_t i = target.size() + 1; i < target.size() + 1 + Tag; ++i) {
+        const char16_t c = name[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
 
 Expected<void, FileCommitError> replaceFile(const std::filesystem::path& path, std::span<const std::byte> bytes)
 {
     std::error_code error;
     const auto original = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory)
-        return failure("cannot read the permissions of", path, error.message());
+        return failure("cannot read the permissions of", path, error);
     const std::filesystem::path temporary = temporaryBeside(path);
     if (auto written = writeAndFlush(temporary, bytes); !written) {
         std::filesystem::remove(temporary, error);
@@ -145,13 +180,14 @@ Expected<void, FileCommitError> replaceFile(const std::filesystem::path& path, s
         std::filesystem::permissions(temporary, original.permissions(), error);
         if (error) {
             std::filesystem::remove(temporary, error);
-            return failure("cannot set the permissions of", temporary, error.message());
+            return failure("cannot set the permissions of", temporary, error);
         }
     }
     if (auto renamed = renameOver(temporary, path); !renamed) {
         std::filesystem::remove(temporary, error);
         return renamed;
     }
+    removeLeftovers(path);
     return {};
 }
 
