@@ -305,7 +305,7 @@ TEST(AtomicCommit, NextWriteRemovesOldLeftoverTemporariesOfThatDatabaseOnly)
         {"textdb_en.def.0123abcd.kvtmp", true, true},
         {"textdb_en.def.89abcdef.kvtmp", false, false}, // young: a writer may still be at it
         {"textdb_ru.def.0123abcd.kvtmp", true, false},  // another database's
-        {"textdb_en.def.0123ABCD.kvtmp", true, false},  // not our naming
+        {"textdb_en.def.0123abgd.kvtmp", true, false},  // not our naming
         {"textdb_en.def.0123abc.kvtmp", true, false},
         {"textdb_en.def.0123abcd.kvtmp.bak", true, false},
         {"textdb_en.def.tmp", true, false},
