@@ -38,6 +38,11 @@ for p in "${programs[@]}"; do
     fail "icon $p.svg is not an SVG image"
   fi
 done
+# The console program: no desktop entry or icon, only the program.
+[ -x "$prefix/bin/kvtool" ] || fail "program bin/kvtool missing"
+if command -v readelf >/dev/null && [ -x "$prefix/bin/kvtool" ] && readelf -d "$prefix/bin/kvtool" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+  fail "bin/kvtool carries a run path"
+fi
 
 for i in "${!ids[@]}"; do
   id=${ids[$i]} program=${programs[$i]}
