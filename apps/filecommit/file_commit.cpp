@@ -47,7 +47,8 @@ std::error_code systemCause(DWORD code)
     return std::error_code(static_cast<int>(code), std::system_category());
 }
 
-Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes,
+                                              std::filesystem::perms)
 {
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -85,9 +86,37 @@ std::error_code systemCause(int code)
     return std::error_code(code, std::generic_category());
 }
 
-Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes)
+// A file in the temporary's folder that has no name yet (Linux: O_TMPFILE), so that a writer
+// killed before the end leaves nothing behind; -1 where the file system cannot do that.
+int unnamedFileBeside(const std::filesystem::path& temporary)
 {
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) != 0)
+        return -1; // the unnamed file could not be named afterwards
+    const std::filesystem::path folder = temporary.parent_path().empty() ? std::filesystem::path(".") : temporary.parent_path();
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+    (void)temporary;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file its temporary name once its bytes are on disk.
+bool nameUnnamedFile(int file, const std::filesystem::path& temporary)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// mode: the permissions the file is to have (perms::unknown: keep the private 0600); they are set
+// before the file gets its name, so that a named temporary is a finished one.
+Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes,
+                                              std::filesystem::perms mode)
+{
+    int file = unnamedFileBeside(temporary);
+    const bool unnamed = file >= 0;
+    if (!unnamed)
+        file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0)
         return failure("cannot create", temporary, systemCause(errno));
     std::size_t done = 0;
@@ -102,10 +131,20 @@ Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& tempo
         }
         done += static_cast<std::size_t>(written);
     }
+    if (mode != std::filesystem::perms::unknown && ::fchmod(file, static_cast<mode_t>(mode)) != 0) {
+        const int code = errno;
+        ::close(file);
+        return failure("cannot set the permissions of", temporary, systemCause(code));
+    }
     if (::fsync(file) != 0) {
         const int code = errno;
         ::close(file);
         return failure("cannot flush", temporary, systemCause(code));
+    }
+    if (unnamed && !nameUnnamedFile(file, temporary)) {
+        const int code = errno;
+        ::close(file);
+        return failure("cannot create", temporary, systemCause(code));
     }
     if (::close(file) != 0)
         return failure("cannot close", temporary, systemCause(errno));
@@ -172,7 +211,9 @@ Expected<void, FileCommitError> replaceFile(const std::filesystem::path& path, s
     if (error && error != std::errc::no_such_file_or_directory)
         return failure("cannot read the permissions of", path, error);
     const std::filesystem::path temporary = temporaryBeside(path);
-    if (auto written = writeAndFlush(temporary, bytes); !written) {
+    const auto mode = std::filesystem::exists(original) ? original.permissions() & std::filesystem::perms::mask
+                                                        : std::filesystem::perms::unknown;
+    if (auto written = writeAndFlush(temporary, bytes, mode); !written) {
         std::filesystem::remove(temporary, error);
         return written;
     }

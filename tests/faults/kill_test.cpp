@@ -58,6 +58,7 @@ Bytes database()
 struct HelperRun {
     bool killed = false;   // the signal ended the helper, not its own exit
     int exitCode = -1;
+    std::chrono::microseconds afterStart{}; // from the start byte to the helper's end
 };
 
 // Starts the helper on path with the operation's arguments, waits for its start byte, sleeps
@@ -88,6 +89,7 @@ HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operat
     char byte = 0;
     DWORD got = 0;
     const bool started = ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
+    const auto startByte = std::chrono::steady_clock::now();
     CloseHandle(readEnd);
     constexpr UINT KilledCode = 0xDEAD;
     if (started && kill) {
@@ -97,6 +99,7 @@ HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operat
         TerminateProcess(process.hProcess, KilledCode);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
+    const auto end = std::chrono::steady_clock::now();
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
@@ -104,6 +107,7 @@ HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operat
     HelperRun run;
     run.killed = kill && code == KilledCode;
     run.exitCode = run.killed ? -1 : static_cast<int>(code);
+    run.afterStart = std::chrono::duration_cast<std::chrono::microseconds>(end - startByte);
     return run;
 #else
     int ready[2];
@@ -126,6 +130,7 @@ HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operat
     close(ready[1]);
     char byte = 0;
     const bool started = read(ready[0], &byte, 1) == 1;
+    const auto startByte = std::chrono::steady_clock::now();
     close(ready[0]);
     if (started && kill) {
         const auto until = std::chrono::steady_clock::now() + delay;
@@ -135,9 +140,11 @@ HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operat
     }
     int status = 0;
     waitpid(child, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
     HelperRun run;
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.afterStart = std::chrono::duration_cast<std::chrono::microseconds>(end - startByte);
     return run;
 #endif
 }
@@ -165,9 +172,8 @@ void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::st
     std::chrono::microseconds span = std::chrono::microseconds::max();
     for (int i = 0; i < 5; ++i) {
         kvtest::writeFile(path, before);
-        const auto t0 = std::chrono::steady_clock::now();
         const HelperRun whole = killAfter(path, operation, {}, false);
-        span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+        span = std::min(span, whole.afterStart);
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.exitCode, 0);
         ASSERT_EQ(kvtest::readFile(path), after);
