@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the collision-tree commands share: kind names, the text of an object name, loading a
+// tree with its failure told, and the check that every record the counts claim is in the file.
+#include "console.h"
+#include "klz/document.h"
+#include "klz/klz_error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvtool {
+
+const char* kindName(kv::klz::PrimitiveKind kind);
+std::optional<kv::klz::PrimitiveKind> kindFromName(std::string_view name);
+
+// An object's 30-character name as UTF-8 with the zero characters at its end left out (spaces
+// and any other padding stay).
+std::string objectNameText(std::u16string_view name);
+
+// "offset 1234" (or empty) and the failure in words.
+std::string klzWhere(const kv::klz::KlzError& error);
+std::string klzReason(const kv::klz::KlzError& error);
+
+// Loads the tree at path; a failure is told on the console (status 2) and gives false.
+bool loadTree(Console& console, const std::filesystem::path& path, kv::klz::KlzDocument& document);
+
+// Tells (status 2) each kind whose records the counts claim past the end of the file; false
+// when there is one.
+bool checkWhole(Console& console, const kv::klz::KlzDocument& document, std::uint64_t fileSize);
+
+} // namespace kvtool

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "textdb_dump.h"
+
+#include "diff_writer.h"
+#include "io/binary_file.h"
+#include "out_buffer.h"
+#include "text/cp1251.h"
+#include "textdb/database_file.h"
+#include "textdb/mission_scan.h"
+#include "textdb/text_db.h"
+#include "values.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kvtool {
+
+using namespace kv::textdb;
+
+namespace {
+
+// Databases are a few megabytes; one of this size is no database this tool can help with.
+constexpr std::uint64_t SizeLimit = 512ull << 20;
+
+struct Entry {
+    std::uint32_t number = 0;
+    std::int32_t id = 0;
+    std::int32_t textOffset = 0;
+    bool mission = false;
+    std::optional<std::string> text; // UTF-8; none when the offset lies outside the file
+    bool terminated = true;
+};
+
+std::optional<std::vector<Entry>> readEntries(Console& console, const std::filesystem::path& path,
+                                              std::uint64_t& size)
+{
+    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
+    if (!file) {
+        console.fail(Exit::Unusable, path, "", "cannot open the database" +
+                                                   (file.error().system ? " (" + file.error().system.message() + ")" : std::string()));
+        return std::nullopt;
+    }
+    auto length = file->size();
+    if (!length || *length > SizeLimit) {
+        console.fail(Exit::Unusable, path, "", length ? "the file is larger than any text database (" +
+                                                            std::to_string(*length) + " bytes)"
+                                                      : std::string("cannot read the database"));
+        return std::nullopt;
+    }
+    size = *length;
+    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+    if (auto read = file->readAt(0, bytes); !read) {
+        console.fail(Exit::Unusable, path, "", "cannot read the database");
+        return std::nullopt;
+    }
+    auto extent = indexExtent(bytes);
+    if (!extent) {
+        const std::int32_t claimed = bytes.size() >= 4 ? kv::loadLE<std::int32_t>(bytes.data()) : 0;
+        console.fail(Exit::Unusable, path, "offset 0",
+                     "entryCount " + std::to_string(claimed) + " claims an index that does not fit in the file (" +
+                         std::to_string(size) + " bytes)");
+        return std::nullopt;
+    }
+    const MissionScan scan = scanMissions(bytes);
+    const std::set<std::uint32_t> missions(scan.entries.begin(), scan.entries.end());
+
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(extent->entryCount));
+    for (std::uint64_t d = 1; d <= extent->entryCount; ++d) {
+        const auto at = static_cast<std::size_t>(TextDb::entryOffset(d));
+        const auto raw = TextDbEntry::decode(std::span<const std::byte, TextDb::EntrySize>(bytes.data() + at, TextDb::EntrySize));
+        Entry entry{static_cast<std::uint32_t>(d), raw.id, raw.textOffset, missions.contains(static_cast<std::uint32_t>(d)), {}, true};
+        if (raw.textOffset >= 0 && static_cast<std::uint64_t>(raw.textOffset) < size) {
+            const auto begin = bytes.begin() + raw.textOffset;
+            const auto end = std::find(begin, bytes.end(), std::byte{0});
+            entry.terminated = end != bytes.end();
+            entry.text = utf8(kv::decodeCp1251(std::span<const std::byte>(&*begin, static_cast<std::size_t>(end - begin))));
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Tells the entries whose text is not all there; false when there is one.
+bool tellDamage(Console& console, const std::filesystem::path& path, const std::vector<Entry>& entries)
+{
+    bool whole = true;
+    for (const Entry& entry : entries) {
+        const std::string where = "offset " + std::to_string(TextDb::entryOffset(entry.number) + TextDb::TextOffsetField);
+        if (!entry.text) {
+            console.fail(Exit::Unusable, path, where,
+                         "entry " + std::to_string(entry.number) + " (id " + std::to_string(entry.id) +
+                             "): its text offset " + std::to_string(entry.textOffset) + " lies outside the file");
+            whole = false;
+        } else if (!entry.terminated) {
+            console.fail(Exit::Unusable, path, where,
+                         "entry " + std::to_string(entry.number) + " (id " + std::to_string(entry.id) +
+                             "): no zero byte ends its text before the end of the file");
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+} // namespace
+
+void dumpTextDb(Console& console, const std::filesystem::path& path, bool asJson)
+{
+    std::uint64_t size = 0;
+    const auto entries = readEntries(console, path, size);
+    if (!entries)
+        return;
+    tellDamage(console, path, *entries);
+    OutBuffer out(console.out);
+    std::string& text = out.text;
+    if (asJson)
+        text += "{\"kvtool\":\"textdb dump\",\"version\":1,\"size\":" + std::to_string(size) +
+                ",\"entryCount\":" + std::to_string(entries->size()) + ",\"entries\":[";
+    else
+        text += "size " + std::to_string(size) + "\nentryCount " + std::to_string(entries->size()) + '\n';
+    for (const Entry& entry : *entries) {
+        const std::string body = entry.text ? quoted(*entry.text) : std::string("null");
+        if (asJson) {
+            text += entry.number == 1 ? "\n{" : ",\n{";
+            text += "\"entry\":" + std::to_string(entry.number) + ",\"id\":" + std::to_string(entry.id) +
+                    ",\"offset\":" + std::to_string(entry.textOffset);
+            if (entry.mission)
+                text += ",\"image\":" + quoted(utf8(missionImageName(entry.id)));
+            text += ",\"text\":" + body + '}';
+        } else {
+            text += "entry " + std::to_string(entry.number) + " id " + std::to_string(entry.id) + " @" +
+                    std::to_string(entry.textOffset);
+            if (entry.mission)
+                text += " image " + utf8(missionImageName(entry.id));
+            text += ' ' + body + '\n';
+        }
+        out.maybeFlush();
+    }
+    if (asJson)
+        text += "\n]}\n";
+}
+
+void diffTextDb(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool asJson)
+{
+    std::uint64_t sizeA = 0;
+    std::uint64_t sizeB = 0;
+    const auto left = readEntries(console, a, sizeA);
+    const auto right = readEntries(console, b, sizeB);
+    if (!left || !right)
+        return;
+    // A damaged database gives no partial comparison.
+    const bool wholeA = tellDamage(console, a, *left);
+    const bool wholeB = tellDamage(console, b, *right);
+    if (!wholeA || !wholeB)
+        return;
+
+    // Entries keyed by id and occurrence (the n-th entry with that id), in index order.
+    using Key = std::pair<std::int32_t, std::uint32_t>;
+    const auto keyed = [](const std::vector<Entry>& entries) {
+        std::map<Key, const Entry*> out;
+        std::map<std::int32_t, std::uint32_t> seen;
+        for (const Entry& entry : entries)
+            out[{entry.id, ++seen[entry.id]}] = &entry;
+        return out;
+    };
+    const auto inA = keyed(*left);
+    const auto inB = keyed(*right);
+    std::size_t count = 0;
+    {
+        DiffWriter out(console.out, asJson, "textdb diff", a, b);
+        const auto idOf = [](const Key& key) {
+            return std::pair("\"id\":" + std::to_string(key.first) + (key.second > 1 ? ",\"occurrence\":" + std::to_string(key.second) : ""),
+                             "id " + std::to_string(key.first) + (key.second > 1 ? " (" + std::to_string(key.second) + ")" : ""));
+        };
+        std::vector<std::pair<Key, const Entry*>> orderA(inA.begin(), inA.end());
+        std::sort(orderA.begin(), orderA.end(), [](const auto& x, const auto& y) { return x.second->number < y.second->number; });
+        for (const auto& [key, entry] : orderA) {
+            const auto [jsonId, textId] = idOf(key);
+            const auto other = inB.find(key);
+            if (other == inB.end()) {
+                out.add(jsonId + ",\"removed\":" + quoted(*entry->text), textId + " removed: " + quoted(*entry->text));
+            } else if (*other->second->text != *entry->text) {
+                out.add(jsonId + ",\"changed\":{\"a\":" + quoted(*entry->text) + ",\"b\":" + quoted(*other->second->text) + "}",
+                        textId + " changed: " + quoted(*entry->text) + " -> " + quoted(*other->second->text));
+            }
+        }
+        std::vector<std::pair<Key, const Entry*>> orderB(inB.begin(), inB.end());
+        std::sort(orderB.begin(), orderB.end(), [](const auto& x, const auto& y) { return x.second->number < y.second->number; });
+        for (const auto& [key, entry] : orderB) {
+            if (inA.contains(key))
+                continue;
+            const auto [jsonId, textId] = idOf(key);
+            out.add(jsonId + ",\"added\":" + quoted(*entry->text), textId + " added: " + quoted(*entry->text));
+        }
+        count = out.count();
+    }
+    if (count > 0)
+        console.status = Exit::Refused;
+}
+
+} // namespace kvtool

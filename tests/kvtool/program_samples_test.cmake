@@ -1,0 +1,77 @@
+# SPDX-License-Identifier: MIT
+# kvtool itself on the sample files: each command with the exit status it must give, dumps
+# applied to copies of their files leaving them byte for byte, one change found by diff.
+#   cmake -DKVSAMPLES=... -DKVTOOL=... [-DEMULATOR=a|b|c] -DWORK=... -P program_samples_test.cmake
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND ${emulator} "${KVSAMPLES}" . WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kvsamples failed: ${status}")
+endif()
+
+# kvtool EXPECTED [OUT file] ARGS...: runs it in WORK, its standard output into file when given.
+function(kvtool expected)
+  set(args ${ARGN})
+  set(output "")
+  list(GET args 0 first)
+  if(first STREQUAL "OUT")
+    list(GET args 1 output)
+    list(REMOVE_AT args 0 1)
+  endif()
+  if(output)
+    execute_process(COMMAND ${emulator} "${KVTOOL}" ${args} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                    OUTPUT_FILE "${WORK}/${output}" ERROR_VARIABLE errors)
+  else()
+    execute_process(COMMAND ${emulator} "${KVTOOL}" ${args} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                    OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+  endif()
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "kvtool ${args}: status ${status}, expected ${expected}\n${out}${errors}")
+  endif()
+endfunction()
+
+function(same a b)
+  file(SHA256 "${WORK}/${a}" ha)
+  file(SHA256 "${WORK}/${b}" hb)
+  if(NOT ha STREQUAL hb)
+    message(FATAL_ERROR "${b} differs from ${a}")
+  endif()
+endfunction()
+
+# Collision tree: dump, apply to a copy (no byte changes), compare; a changed field found.
+kvtool(0 OUT tree.json klz dump tree.klz)
+kvtool(0 OUT tree.txt klz dump --format text --object 1 tree.klz)
+file(COPY_FILE "${WORK}/tree.klz" "${WORK}/tree2.klz")
+kvtool(0 klz apply tree2.klz tree.json)
+same(tree.klz tree2.klz)
+kvtool(0 klz diff tree.klz tree2.klz)
+kvtool(0 OUT object1.json klz dump --object 1 tree.klz)
+file(READ "${WORK}/object1.json" object1)
+string(REGEX REPLACE "\"property\":{\"type\":\"U8\",\"value\":[0-9]+}" "\"property\":{\"type\":\"U8\",\"value\":241}"
+       changed "${object1}")
+file(WRITE "${WORK}/change.json" "${changed}")
+kvtool(0 klz apply --dry-run tree2.klz change.json)
+same(tree.klz tree2.klz)
+kvtool(0 klz apply tree2.klz change.json)
+kvtool(1 klz diff --format text tree.klz tree2.klz)
+file(WRITE "${WORK}/broken.json" "{\"changes\": [")
+kvtool(2 klz apply tree2.klz broken.json)
+file(WRITE "${WORK}/refused.json" "{\"changes\":[{\"object\":1,\"kind\":\"Face\",\"record\":0,\"field\":\"property\",\"value\":300}]}")
+kvtool(1 klz apply tree2.klz refused.json)
+kvtool(2 klz diff tree.klz missing.klz)
+kvtool(2 klz dump)
+
+# Car index and text database.
+kvtool(0 OUT carindex.json carindex dump carindex.def)
+kvtool(0 carindex dump --format text carindex.def)
+file(COPY_FILE "${WORK}/carindex.def" "${WORK}/carindex2.def")
+kvtool(0 carindex apply carindex2.def carindex.json)
+same(carindex.def carindex2.def)
+kvtool(0 carindex diff carindex.def carindex2.def)
+kvtool(1 carindex diff carindex.def tree.klz)
+kvtool(2 carindex dump missing.def)
+kvtool(0 OUT textdb.json textdb dump textdb_en.def)
+kvtool(0 textdb dump --format text textdb_en.def)
+kvtool(0 textdb diff textdb_en.def textdb_en.def)
+kvtool(2 textdb diff textdb_en.def missing.def)
