@@ -30,7 +30,7 @@ struct CarIndex {
     std::int32_t CarRecordCount = 0;  // records 1 to CarRecordCount are read and written
     bool Created = false;             // the file was missing and the open created it empty
     CarIndexAccess Access = CarIndexAccess::ReadWrite;
-    std::error_code WriteRefusal;     // the system's reason when Access is NotWritable
+    std::error_code WriteRefusal{};   // the system's reason when Access is NotWritable
 };
 
 // Opens (creating it empty when missing, and then saying so in Created) directory/"carindex.def"
