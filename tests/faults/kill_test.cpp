@@ -167,13 +167,14 @@ void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::st
     kvtest::TempDir dir;
     const fs::path path = dir.file(DatabaseName);
 
-    // Runs to their end, timed from the start byte, set the range of the delays: the shortest
-    // of a few, so that most kills land before the end.
-    std::chrono::microseconds span = std::chrono::microseconds::max();
+    // Runs to their end, timed from the start byte, set the range of the delays: the longest of
+    // a few, so that the kills reach both sides of the commit also where run times vary much
+    // (under Wine a run's time varies severalfold).
+    std::chrono::microseconds span{0};
     for (int i = 0; i < 5; ++i) {
         kvtest::writeFile(path, before);
         const HelperRun whole = killAfter(path, operation, {}, false);
-        span = std::min(span, whole.afterStart);
+        span = std::max(span, whole.afterStart);
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.exitCode, 0);
         ASSERT_EQ(kvtest::readFile(path), after);
