@@ -40,8 +40,8 @@ const KlzDocument& loadedLarge()
 // First and one-past-last offset of the six sections' bytes.
 std::pair<std::int64_t, std::int64_t> sectionsSpan(const KlzDocument& doc)
 {
-    const std::int64_t begin = doc.FaceStart - 1;
-    const std::int64_t end = static_cast<std::int64_t>(doc.SphereStart) - 1 + std::int64_t{24} * doc.SphereCount;
+    const std::int64_t begin = doc.section(PrimitiveKind::Face).Start - 1;
+    const std::int64_t end = static_cast<std::int64_t>(doc.section(PrimitiveKind::Sphere).Start) - 1 + std::int64_t{24} * doc.section(PrimitiveKind::Sphere).Count;
     return {begin, end};
 }
 

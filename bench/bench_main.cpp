@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -78,11 +79,15 @@ int runBenchmarks(int argc, char** argv)
     // load on the machine spreads over a measurement and its reference instead of hitting one.
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args;
+    bool filtered = false;
     for (int i = 0; i < argc; ++i) {
         if (i == 1)
             args.push_back(interleave);
         if (std::strncmp(argv[i], "--samples=", 10) == 0)
             samplesPath() = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && std::strcmp(argv[i] + 19, "") != 0 &&
+                 std::strcmp(argv[i] + 19, "all") != 0 && std::strcmp(argv[i] + 19, ".") != 0)
+            filtered = true, args.push_back(argv[i]);
         else
             args.push_back(argv[i]);
     }
@@ -106,18 +111,32 @@ int runBenchmarks(int argc, char** argv)
             std::printf("%-62s %9.3f ms %12s %8s %14s %s\n", label.c_str(), measured * 1e3, "", "", target.c_str(),
                         status);
     };
+    // A figure whose benchmark gave no time (it failed, or was never registered) fails the run.
+    // A filter given on the command line leaves out the figures none of whose benchmarks it ran.
+    const auto missing = [&](const std::string& label, const std::string& target, std::initializer_list<bool> found) {
+        const bool none = std::none_of(found.begin(), found.end(), [](bool f) { return f; });
+        if (filtered && none)
+            return;
+        allMet = false;
+        std::printf("%-62s %12s %12s %8s %14s %s\n", label.c_str(), "", "", "", target.c_str(), "MISSING");
+    };
     for (const auto& r : ratios()) {
         const auto m = reporter.seconds.find(r.measured);
         const auto a = reporter.seconds.find(r.against);
-        if (m == reporter.seconds.end() || a == reporter.seconds.end())
+        if (m == reporter.seconds.end() || a == reporter.seconds.end()) {
+            missing(r.label, r.target, {m != reporter.seconds.end(), a != reporter.seconds.end()});
             continue;
+        }
         report(r.label, m->second, a->second, r.target,
                r.limit <= 0 || m->second <= r.limit * a->second + r.allowance, r.limit > 0);
     }
     for (const auto& b : bounds()) {
         const auto m = reporter.seconds.find(b.measured);
-        if (m != reporter.seconds.end())
-            report(b.label, m->second, 0, b.target, m->second <= b.seconds, true);
+        if (m == reporter.seconds.end()) {
+            missing(b.label, b.target, {false});
+            continue;
+        }
+        report(b.label, m->second, 0, b.target, m->second <= b.seconds, true);
     }
     benchmark::Shutdown();
     return allMet ? 0 : 1;

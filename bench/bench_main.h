@@ -33,8 +33,10 @@ void addRatio(Ratio ratio);
 void addBound(Bound bound);
 
 // Runs the registered benchmarks (argv may hold --samples=DIR and Google Benchmark's options),
-// prints the ratio table and returns 1 when a target was missed. Programs that need set-up
-// before their benchmarks (a QApplication) call it from a main of their own.
+// prints the ratio table and returns 1 when a target was missed or a figure is missing: one of
+// its benchmarks failed or gave no time (with a filter, the figures none of whose benchmarks ran
+// are left out). Programs that need set-up before their benchmarks (a QApplication) call it
+// from a main of their own.
 int runBenchmarks(int argc, char** argv);
 
 } // namespace kvbench

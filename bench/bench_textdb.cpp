@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Text database: the mission scan, and a text insertion and a text change on the 10 MB database
-// against a plain copy of that file.
+// Text database: the mission scan, and a text insertion, a text change and an import of 10 000
+// translated texts on the 10 MB database against a plain copy of that file; the export of every
+// text against reading the file.
 #include "bench_main.h"
 
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
+#include "textdb/translation.h"
+#include "interchange/po.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +116,80 @@ void PlainCopy(benchmark::State& state)
     }
 }
 
+// The export: every entry's text read, decoded to UTF-8 and written to a PO file.
+void Export(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto texts = kv::textdb::exportTexts(largeDb());
+        if (!texts) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        const auto units = kv::textdb::exportUnits(*texts);
+        const std::string po = kv::interchange::writePo(units, "textdb_large.def");
+        if (!writeWhole(outputPath(), std::as_bytes(std::span(po))))
+            state.SkipWithError("write failed");
+    }
+}
+
+// The reference of the export: the database read whole.
+void PlainRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::ifstream in(largeDb(), std::ios::binary);
+        std::vector<char> bytes(static_cast<std::size_t>(std::filesystem::file_size(largeDb())));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!in)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// 10 000 texts spread over the whole database, each translated to a text of another length.
+std::vector<kv::interchange::TranslationUnit> translatedUnits()
+{
+    const auto texts = kv::textdb::exportTexts(largeDb());
+    if (!texts)
+        return {};
+    auto units = kv::textdb::exportUnits(*texts);
+    const std::size_t step = std::max<std::size_t>(1, units.size() / 10000);
+    for (std::size_t i = 0, n = 0; i < units.size() && n < 10000; i += step, ++n)
+        units[i].translation = "Translated: " + units[i].source.substr(0, units[i].source.size() / 2);
+    return units;
+}
+
+// The import: the database read, the plan made, the new file built in one pass and handed on.
+void Import(benchmark::State& state)
+{
+    const auto units = translatedUnits();
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        const auto result = kv::textdb::importTexts(largeDb(), units, {}, kv::textdb::ImportWrite::WithoutProblems, writeOut);
+        if (!result || !result->written) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        changed = result->plan.changes.size();
+    }
+    state.counters["changed"] = static_cast<double>(changed);
+}
+
+// The same with the PO file read and parsed first, as the command line does.
+void ImportFromPo(benchmark::State& state)
+{
+    const std::string po = kv::interchange::writePo(translatedUnits(), "textdb_large.def");
+    for (auto _ : state) {
+        const auto units = kv::interchange::readPo(po);
+        if (!units) {
+            state.SkipWithError("the PO file does not parse");
+            break;
+        }
+        const auto result = kv::textdb::importTexts(largeDb(), *units, {}, kv::textdb::ImportWrite::WithoutProblems, writeOut);
+        if (!result || !result->written)
+            state.SkipWithError("import failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
@@ -120,12 +197,20 @@ BENCHMARK(MissionScanBytes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(Insert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Change)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ImportFromPo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
     kvbench::addRatio({"mission scan vs reading exactly its bytes", "MissionScan", "MissionScanBytes", "report", 0});
     kvbench::addRatio({"text insertion (10 MB) vs a plain copy of the file", "Insert", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"text change (10 MB) vs a plain copy of the file", "Change", "PlainCopy", "<= 2x", 2.0});
+    kvbench::addRatio({"import of 10 000 texts (10 MB) vs a plain copy of the file", "Import", "PlainCopy", "<= 2x", 2.0});
+    kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "report", 0});
+    kvbench::addRatio({"export of every text to PO (10 MB) vs reading the file", "Export", "PlainRead", "<= 2x", 2.0});
+    kvbench::addRatio({"export of every text to PO vs a plain copy of the file", "Export", "PlainCopy", "report", 0});
     return true;
 }();
 } // namespace

@@ -25,7 +25,7 @@ else
   runner=(env QT_QPA_PLATFORM=offscreen)
 fi
 
-for tool in kolvex kolvex-plan rovint norvane norvane-edit; do
+for tool in kolvex kolvex-plan rovint norvane norvane-edit norvane-import; do
   env -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" "${runner[@]}" \
     "$build/bin/kvshot" "$tool" "$samples" "$out/$tool.png"
   echo "$out/$tool.png"

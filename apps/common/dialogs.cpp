@@ -75,7 +75,10 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
 {
     QFileDialog dialog(parent);
     dialog.setWindowTitle(request.title);
+    // The system's own save dialog on Windows, Qt's elsewhere, as the open dialog.
+#ifndef Q_OS_WIN
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.filterDescription + " (*." + request.suffix + ")");
@@ -84,6 +87,46 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<SavedFile> Dialogs::saveTypedFile(QWidget* parent, const SaveTypedFileRequest& request)
+{
+    if (request.types.empty())
+        return std::nullopt;
+    const FileType& first = request.types.front();
+    const auto path = saveFile(parent, {request.title, first.description, first.suffix, request.suggestedName});
+    if (!path)
+        return std::nullopt;
+    return SavedFile{*path, 0};
+}
+
+std::optional<SavedFile> QtDialogs::saveTypedFile(QWidget* parent, const SaveTypedFileRequest& request)
+{
+    if (request.types.empty())
+        return std::nullopt;
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileType& type : request.types)
+        filters << type.description + " (*." + type.suffix + ")";
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(request.types.front().suffix);
+    // The suffix a bare name gets, and the one the offered name shows, follow the chosen type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const auto at = filters.indexOf(filter);
+        if (at < 0)
+            return;
+        const QString suffix = request.types[static_cast<std::size_t>(at)].suffix;
+        dialog.setDefaultSuffix(suffix);
+    });
+    dialog.selectFile(request.suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const auto type = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
+    return SavedFile{dialog.selectedFiles().constFirst(), static_cast<int>(type)};
 }
 
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QFileDialog;
 class QMessageBox;
@@ -25,6 +26,24 @@ struct SaveFileRequest {
     QString suggestedName;      // file name offered first
 };
 
+// One file type of a save dialog that offers several.
+struct FileType {
+    QString description; // e.g. "gettext PO"
+    QString suffix;      // e.g. "po": the pattern is "*." suffix
+};
+
+struct SaveTypedFileRequest {
+    QString title;
+    std::vector<FileType> types; // the first is chosen at first
+    QString suggestedName;       // file name (or path) offered first, with the first type's suffix
+};
+
+// The path to write and the index of the type chosen; a name typed without a suffix gets the type's.
+struct SavedFile {
+    QString path;
+    int type = 0;
+};
+
 enum class MessageIcon { None, Information, Exclamation, Critical };
 
 class Dialogs {
@@ -34,6 +53,8 @@ public:
     virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
     // The path to write, chosen by the user (asked before replacing a file), or nullopt on cancel.
     virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // The same with a choice of file types. By default the first type's plain save dialog.
+    virtual std::optional<SavedFile> saveTypedFile(QWidget* parent, const SaveTypedFileRequest& request);
     // A modal box with one OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     // A modal box with OK and Cancel (OK the default, Escape cancels); true when the user chose OK.
@@ -55,6 +76,7 @@ class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
+    std::optional<SavedFile> saveTypedFile(QWidget* parent, const SaveTypedFileRequest& request) override;
     void message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     void beep() override;

@@ -88,15 +88,16 @@ std::error_code systemCause(int code)
 
 // A file in the temporary's folder that has no name yet (Linux: O_TMPFILE), so that a writer
 // killed before the end leaves nothing behind; -1 where the file system cannot do that.
-int unnamedFileBeside(const std::filesystem::path& temporary)
+int unnamedFileBeside(const std::filesystem::path& temporary, ::mode_t mode)
 {
 #ifdef O_TMPFILE
     if (::access("/proc/self/fd", X_OK) != 0)
         return -1; // the unnamed file could not be named afterwards
     const std::filesystem::path folder = temporary.parent_path().empty() ? std::filesystem::path(".") : temporary.parent_path();
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
     (void)temporary;
+    (void)mode;
     return -1;
 #endif
 }
@@ -108,15 +109,17 @@ bool nameUnnamedFile(int file, const std::filesystem::path& temporary)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// mode: the permissions the file is to have (perms::unknown: keep the private 0600); they are set
-// before the file gets its name, so that a named temporary is a finished one.
+// mode: the permissions of the file it replaces, set before the file gets its name, so that a
+// named temporary is a finished one; until then it is private. A new file (mode perms::unknown)
+// gets what the user's umask leaves of read and write for all, as any new file.
 Expected<void, FileCommitError> writeAndFlush(const std::filesystem::path& temporary, std::span<const std::byte> bytes,
                                               std::filesystem::perms mode)
 {
-    int file = unnamedFileBeside(temporary);
+    const ::mode_t createMode = mode == std::filesystem::perms::unknown ? 0666 : 0600;
+    int file = unnamedFileBeside(temporary, createMode);
     const bool unnamed = file >= 0;
     if (!unnamed)
-        file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (file < 0)
         return failure("cannot create", temporary, systemCause(errno));
     std::size_t done = 0;

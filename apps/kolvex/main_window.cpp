@@ -8,8 +8,10 @@
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "controls.h"
+#include "cut_text_tooltip.h"
 #include "editor_pane.h"
 #include "klz/load.h"
+#include "klz/object_search.h"
 #include "klz/past_end.h"
 #include "klz/select.h"
 #include "messages.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 // Resources are compiled into the static window library; the linker keeps them only when named.
 static void initKolvexResources() { Q_INIT_RESOURCE(kolvex); }
@@ -111,18 +114,6 @@ constexpr std::array<CountCaption, 7> CountCaptions = {{
     {"Label06", 2160, u"Кол-во объектов Цилиндр:", u"Кол-во объектов - Цилиндр: ", PrimitiveKind::Cylinder},
 }};
 
-// Only the space character is trimmed, not tabs or other blanks.
-QString withoutEndSpaces(const QString& name)
-{
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && name.at(begin) == u' ')
-        ++begin;
-    while (end > begin && name.at(end - 1) == u' ')
-        --end;
-    return name.mid(begin, end - begin);
-}
-
 QString text(const char16_t* s) { return QString::fromUtf16(s); }
 
 } // namespace
@@ -189,6 +180,7 @@ void MainWindow::buildObjectPanel()
     List1->setUniformItemSizes(true);
     kvapp::setBackground(List1, ObjectListColour);
     List1->setAccessibleName(QStringLiteral("Объекты")); // Label1 above it names the selection, not the list
+    showCutTextsInToolTips(List1);  // a name too long for the list shows whole in a tooltip
     List1Click = new kvapp::ListClick(List1, [this](int row) { List1_Click(row); });
 
     Text1 = kvapp::placeTwips(new QLineEdit(panel), "Text1", 120, 6000, 2415, 300);
@@ -445,32 +437,23 @@ void MainWindow::CloseOpenOverlay()
         Image5_Click();
 }
 
-// Finds the next object whose name, without spaces at its ends, contains the search text. After a
-// failed load the document counts more objects than were listed: the search ends at the last
-// listed item.
+// Finds the next object whose name contains the search text. After a failed load the document
+// counts more objects than were listed: the search ends at the last listed item.
 void MainWindow::Command3_Click()
 {
-    const std::int64_t last = std::min<std::int64_t>(std::int64_t{Document.ObjectCount} - 1, List1->count() - 1);
-    if (SearchIndex > last)
-        return;
-    const QString wanted = Text1->text();
-    for (;;) {
-        const QString name = withoutEndSpaces(List1->item(SearchIndex)->text());
-        if (!name.isEmpty() && name.contains(wanted)) {
-            List1Click->selectRow(SearchIndex);
-            ++SearchIndex;
-            return;
-        }
-        if (SearchIndex == last) {
-            dialogs_.message(this, QStringLiteral("Поиск закончен."), QString(), kvapp::MessageIcon::None);
-            SearchIndex = 0;
-            return;
-        }
-        ++SearchIndex;
+    const std::size_t listed = std::min(Document.ObjectNames.size(), static_cast<std::size_t>(List1->count()));
+    const kv::klz::SearchStep step = Search.find(std::span(Document.ObjectNames).first(listed), Document.ObjectCount,
+                                                 kvapp::toU16(Text1->text()));
+    switch (step.outcome) {
+    case kv::klz::SearchOutcome::Nothing: break;
+    case kv::klz::SearchOutcome::Found: List1Click->selectRow(step.item); break;
+    case kv::klz::SearchOutcome::Finished:
+        dialogs_.message(this, QStringLiteral("Поиск закончен."), QString(), kvapp::MessageIcon::None);
+        break;
     }
 }
 
-void MainWindow::Text1_Change() { SearchIndex = 0; }
+void MainWindow::Text1_Change() { Search.restart(); }
 
 void MainWindow::OpenPlan() { plan_->open(); }
 

@@ -5,6 +5,8 @@
 // Tests drive it through its controls, found by objectName, and answer its dialogs through the
 // Dialogs seam.
 #include "klz/document.h"
+#include "klz/object_search.h"
+#include "klz/plan_view.h"
 #include "klz/primitive_kind.h"
 
 #include <QWidget>
@@ -27,7 +29,8 @@ namespace kolvex {
 
 class EditorPane;
 class PlanWindow;
-struct PlanRecordRef;
+using PlanRecordRef = kv::klz::PlanRecordRef;
+
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -71,7 +74,7 @@ private:
 
     kvapp::Dialogs& dialogs_;
     kv::klz::KlzDocument Document;
-    std::int32_t SearchIndex = 0;
+    kv::klz::ObjectSearch Search; // SearchIndex: where the next search starts
 
     QListWidget* List1 = nullptr;
     kvapp::ListClick* List1Click = nullptr;

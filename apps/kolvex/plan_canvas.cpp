@@ -4,6 +4,7 @@
 #include "common/qt_text.h"
 #include "plan_paint.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,15 +20,6 @@ using kv::klz::PlanView;
 
 constexpr double DragThreshold = 4; // pixels a press may move and still be a click
 constexpr double KeyPanShare = 0.1; // of the view's width or height per arrow key
-
-kv::klz::PlanExtent extentOf(const kv::klz::ObjectPlan& plan, PlanView view)
-{
-    kv::klz::PlanExtent extent;
-    for (const kv::klz::PlanEntry& entry : plan.entries)
-        if (entry.shape.status == kv::klz::PlanStatus::Drawn)
-            extent.include(entry.shape.in(view));
-    return extent;
-}
 
 } // namespace
 
@@ -46,8 +38,21 @@ void PlanCanvas::setPlan(const kv::klz::ObjectPlan* plan, bool refit)
 {
     plan_ = plan;
     hovered_.reset();
+    // The legend names the kinds the object has; its rows come out of the views' height.
+    const std::vector<kv::klz::PrimitiveKind> kinds = plan ? kv::klz::planKinds(*plan) : std::vector<kv::klz::PrimitiveKind>{};
+    const QFontMetricsF metrics(font());
+    std::vector<double> widths;
+    for (kv::klz::PrimitiveKind kind : kinds)
+        widths.push_back(metrics.horizontalAdvance(planKindName(kind)));
+    layout_.viewport().setLegend(kinds, widths);
     if (refit)
         fitToPlan();
+    update();
+}
+
+void PlanCanvas::setTitle(const QString& title)
+{
+    title_ = title;
     update();
 }
 
@@ -61,7 +66,7 @@ void PlanCanvas::fitToPlan()
 {
     layout_.setSize(size());
     if (plan_)
-        layout_.fit(extentOf(*plan_, PlanView::Top), extentOf(*plan_, PlanView::Side));
+        layout_.fit(kv::klz::planExtent(*plan_, PlanView::Top), kv::klz::planExtent(*plan_, PlanView::Side));
     else
         layout_.fit({}, {});
     fitPending_ = !isVisible();
@@ -70,7 +75,7 @@ void PlanCanvas::fitToPlan()
 
 std::vector<PlanLayer> PlanCanvas::layers() const
 {
-    return drawPlan(plan_, layout_, highlight_, kvapp::localeDecimalSeparator());
+    return drawPlan(plan_, layout_, highlight_, kvapp::localeDecimalSeparator(), title_);
 }
 
 QImage PlanCanvas::image() const { return renderPlan(layers(), size(), 1, font()); }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The plan's picture: both views of the selected object's shapes, with fit (Home), zoom about
-// the pointer (wheel, + and -), pan (drag, arrow keys), a hover and a click on a shape.
+// the pointer (wheel, + and -), pan (drag, arrow keys), a hover and a click on a shape. The
+// arithmetic is the core's viewport; this widget paints and turns events into its calls.
 #include "klz/object_plan.h"
 #include "plan_drawing.h"
 #include "plan_layout.h"
@@ -20,6 +21,9 @@ public:
     // The plan to draw (null: none); refit resets the view to the whole object.
     void setPlan(const kv::klz::ObjectPlan* plan, bool refit);
     void setHighlight(std::optional<PlanRecordRef> record);
+    // The title line above the views: the object and the file it is read from.
+    void setTitle(const QString& title);
+    const QString& title() const noexcept { return title_; }
     std::optional<PlanRecordRef> highlight() const noexcept { return highlight_; }
     void fitToPlan();
 
@@ -52,6 +56,7 @@ private:
     const kv::klz::ObjectPlan* plan_ = nullptr;
     PlanLayout layout_;
     std::optional<PlanRecordRef> highlight_;
+    QString title_;
     std::optional<PlanRecordRef> hovered_;
     std::optional<QPointF> pressAt_;
     QPointF lastDrag_;

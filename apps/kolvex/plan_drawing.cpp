@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numbers>
 
 namespace kolvex {
 namespace {
@@ -30,7 +28,6 @@ const QColor TextColour(60, 60, 60);
 
 constexpr double GridPixels = 60;     // at least this far apart
 constexpr double ScaleBarPixels = 90; // about this long
-constexpr double Slack = 3;           // culling margin, and the reach of a pick
 constexpr double MarkHalf = 4;        // half the arms of a plane's mark
 constexpr double CentreHalf = 3;      // half the arms of a rotated box's centre
 constexpr double LargestEllipse = 2e4; // radius in pixels above which a circle is drawn as its visible arc
@@ -38,51 +35,27 @@ constexpr int ArcPoints = 256;
 constexpr std::size_t MaxGridLines = 400;
 constexpr double LabelCorner = 30;
 
-struct Pixels {
-    double left, top, right, bottom;
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-};
-
-Pixels pixelsOf(const PlanFigure& f, PlanView view, const PlanLayout& layout)
+void addCross(PlanLayer& layer, QPointF at, double half, const kv::klz::PlanRect& area)
 {
-    const QPointF a = layout.toPixel(view, f.minU, f.maxV);
-    const QPointF b = layout.toPixel(view, f.maxU, f.minV);
-    return {a.x(), a.y(), b.x(), b.y()};
-}
-
-bool outside(const Pixels& p, const QRectF& area)
-{
-    return p.right < area.left() - Slack || p.left > area.right() + Slack || p.bottom < area.top() - Slack ||
-           p.top > area.bottom() + Slack;
-}
-
-void addCross(PlanLayer& layer, QPointF at, double half, const QRectF& area)
-{
-    if (at.x() < area.left() - half || at.x() > area.right() + half || at.y() < area.top() - half ||
-        at.y() > area.bottom() + half)
+    if (!kv::klz::planMarkVisible(fromQt(at), half, area))
         return;
     layer.lines.emplace_back(at.x() - half, at.y(), at.x() + half, at.y());
     layer.lines.emplace_back(at.x(), at.y() - half, at.x(), at.y() + half);
 }
 
 // The part of a very large circle's outline that can cross the view, as a polyline.
-void addArc(PlanLayer& layer, QPointF centre, double radius, const QRectF& area)
+void addArc(PlanLayer& layer, QPointF centre, double radius, const kv::klz::PlanRect& area)
 {
-    const QPointF middle = area.center();
-    const double reach = std::hypot(area.width(), area.height());
-    const double distance = std::hypot(middle.x() - centre.x(), middle.y() - centre.y());
-    if (distance + reach < radius || distance - reach > radius)
-        return; // the view lies wholly inside or wholly outside the circle
-    const double towards = std::atan2(middle.y() - centre.y(), middle.x() - centre.x());
-    const double half = std::min(std::numbers::pi, 2 * reach / radius);
-    QPolygonF arc;
-    arc.reserve(ArcPoints + 1);
+    const std::optional<kv::klz::PlanArc> arc = kv::klz::planVisibleArc(fromQt(centre), radius, area);
+    if (!arc)
+        return;
+    QPolygonF points;
+    points.reserve(ArcPoints + 1);
     for (int i = 0; i <= ArcPoints; ++i) {
-        const double angle = towards - half + 2 * half * i / ArcPoints;
-        arc.append(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)));
+        const double angle = arc->from + arc->span * i / ArcPoints;
+        points.append(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)));
     }
-    layer.polylines.push_back(std::move(arc));
+    layer.polylines.push_back(std::move(points));
 }
 
 // One figure into the layer of its outline and the layer of its marks, culled to the view and
@@ -92,23 +65,24 @@ void addArc(PlanLayer& layer, QPointF centre, double radius, const QRectF& area)
 void addFigure(PlanLayer& outline, PlanLayer& marks, const PlanFigure& f, PlanView view, const PlanLayout& layout,
                double markHalf, std::vector<bool>& columns)
 {
-    const QRectF area = layout.viewRect(view);
-    const Pixels p = pixelsOf(f, view, layout);
+    const kv::klz::PlanViewport& viewport = layout.viewport();
+    const kv::klz::PlanRect area = viewport.viewRect(view);
+    const kv::klz::PlanPixelBox p = kv::klz::planPixelBox(f, view, viewport);
     switch (f.outline) {
     case PlanOutline::None: break;
-    case PlanOutline::Rectangle:
-        if (outside(p, area))
+    case PlanOutline::Rectangle: {
+        if (kv::klz::planCulled(p, area))
             break;
         if (p.width() < 1.5 && p.height() < 1.5) {
             outline.points.emplace_back(std::round(p.left), std::round(p.top));
             break;
         }
-        outline.rects.emplace_back(QPointF(std::max(p.left, area.left() - Slack), std::max(p.top, area.top() - Slack)),
-                                   QPointF(std::min(p.right, area.right() + Slack),
-                                           std::min(p.bottom, area.bottom() + Slack)));
+        const kv::klz::PlanPixelBox c = kv::klz::planClipped(p, area);
+        outline.rects.emplace_back(QPointF(c.left, c.top), QPointF(c.right, c.bottom));
         break;
+    }
     case PlanOutline::Circle: {
-        if (outside(p, area))
+        if (kv::klz::planCulled(p, area))
             break;
         const double radius = p.width() / 2;
         const QPointF centre((p.left + p.right) / 2, (p.top + p.bottom) / 2);
@@ -122,19 +96,19 @@ void addFigure(PlanLayer& outline, PlanLayer& marks, const PlanFigure& f, PlanVi
     }
     case PlanOutline::Band:
         for (double x : {p.left, p.right}) {
-            if (!(x >= area.left() - Slack && x <= area.right() + Slack))
+            if (!(x >= area.left - kv::klz::PlanSlack && x <= area.right() + kv::klz::PlanSlack))
                 continue;
-            const auto column = static_cast<std::size_t>(std::lround(x - area.left() + Slack));
+            const auto column = static_cast<std::size_t>(std::lround(x - area.left + kv::klz::PlanSlack));
             if (column < columns.size() && columns[column])
                 continue;
             if (column < columns.size())
                 columns[column] = true;
-            outline.lines.emplace_back(std::round(x), area.top(), std::round(x), area.bottom());
+            outline.lines.emplace_back(std::round(x), area.top, std::round(x), area.bottom());
         }
         break;
     }
     if (f.hasCentre)
-        addCross(marks, layout.toPixel(view, f.centre.u, f.centre.v), markHalf, area);
+        addCross(marks, toQt(viewport.toPixel(view, f.centre.u, f.centre.v)), markHalf, area);
 }
 
 double markHalfOf(PrimitiveKind kind) { return kind == PrimitiveKind::Plane ? MarkHalf : CentreHalf; }
@@ -208,26 +182,19 @@ void addScaleBar(std::vector<PlanLayer>& out, const PlanLayout& layout, char16_t
     out.push_back(std::move(bar));
 }
 
+// The legend's rows under the side view, outside both views: only the kinds the plan has.
 void addLegend(std::vector<PlanLayer>& out, const PlanLayout& layout)
 {
-    const QRectF area = layout.viewRect(PlanView::Top);
-    constexpr double RowHeight = 15, Width = 118;
-    const double rows = static_cast<double>(kv::klz::PlanDrawOrder.size());
-    const QRectF box(area.right() - Width - 6, area.top() + 6, Width, rows * RowHeight + 6);
-    PlanLayer back = layer(QColor(255, 255, 255, 235), area);
-    back.filled = true;
-    back.rects.push_back(box);
-    PlanLayer frame = layer(FrameColour, area);
-    frame.rects.push_back(box);
-    out.push_back(std::move(back));
-    out.push_back(std::move(frame));
-    double y = box.top() + 3 + RowHeight / 2;
-    for (PrimitiveKind kind : kv::klz::PlanDrawOrder) {
-        PlanLayer row = layer(planKindColour(kind), area, 2, kind == PrimitiveKind::RotatedBox);
-        row.lines.emplace_back(box.left() + 6, y, box.left() + 26, y);
-        row.texts.push_back({QPointF(box.left() + 32, y), planKindName(kind), Qt::AlignLeft | Qt::AlignVCenter});
+    using kv::klz::PlanViewport;
+    for (const kv::klz::PlanLegendEntry& entry : layout.viewport().legend()) {
+        const QPointF at = toQt(entry.at);
+        PlanLayer row = layer(planKindColour(entry.kind), {}, 2, entry.kind == PrimitiveKind::RotatedBox);
+        row.lines.emplace_back(at, at + QPointF(PlanViewport::LegendSample, 0));
+        PlanLayer name = layer(TextColour);
+        name.texts.push_back({at + QPointF(PlanViewport::LegendSample + PlanViewport::LegendTextGap, 0),
+                              planKindName(entry.kind), Qt::AlignLeft | Qt::AlignVCenter});
         out.push_back(std::move(row));
-        y += RowHeight;
+        out.push_back(std::move(name));
     }
 }
 
@@ -263,13 +230,15 @@ QString planKindName(PrimitiveKind kind)
 }
 
 std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout,
-                                std::optional<PlanRecordRef> highlight, char16_t decimalSeparator)
+                                std::optional<PlanRecordRef> highlight, char16_t decimalSeparator, const QString& title)
 {
     std::vector<PlanLayer> out;
     PlanLayer views = layer(ViewColour);
     views.filled = true;
     PlanLayer frames = layer(FrameColour);
     PlanLayer titles = layer(TextColour);
+    if (!title.isEmpty())
+        titles.texts.push_back({toQt(layout.viewport().titleAt()), title, Qt::AlignLeft | Qt::AlignBottom});
     for (PlanView view : Views) {
         const QRectF area = layout.viewRect(view);
         views.rects.push_back(area);
@@ -298,7 +267,7 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
                 const std::size_t k = kv::klz::kindIndex(kind);
                 outlines[v][k] = layer(planKindColour(kind), area, 1, kind == PrimitiveKind::RotatedBox);
                 marks[v][k] = layer(planKindColour(kind), area);
-                columns[v][k].assign(static_cast<std::size_t>(area.width() + 2 * Slack) + 2, false);
+                columns[v][k].assign(static_cast<std::size_t>(area.width() + 2 * kv::klz::PlanSlack) + 2, false);
                 // Room for every shape of the kind, so that no list grows while the pass runs.
                 const bool round = kind == PrimitiveKind::Sphere || (kind == PrimitiveKind::Cylinder && view == PlanView::Top);
                 (round ? outlines[v][k].ellipses : outlines[v][k].rects).reserve(counts[k]);
@@ -344,48 +313,7 @@ std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout
 
 std::optional<PlanRecordRef> planShapeAt(const ObjectPlan& plan, const PlanLayout& layout, QPointF pixel)
 {
-    const std::optional<PlanView> view = layout.viewAt(pixel);
-    if (!view)
-        return std::nullopt;
-    const QRectF area = layout.viewRect(*view);
-    std::optional<PlanRecordRef> best;
-    double bestArea = std::numeric_limits<double>::infinity();
-    const auto consider = [&](const PlanEntry& entry, double size) {
-        if (size <= bestArea) {
-            bestArea = size;
-            best = PlanRecordRef{entry.kind, entry.item};
-        }
-    };
-    for (const PlanEntry& entry : plan.entries) {
-        if (entry.shape.status != PlanStatus::Drawn)
-            continue;
-        const PlanFigure& f = entry.shape.in(*view);
-        const Pixels p = pixelsOf(f, *view, layout);
-        const double x = pixel.x(), y = pixel.y();
-        switch (f.outline) {
-        case PlanOutline::None: break;
-        case PlanOutline::Rectangle:
-            if (x >= p.left - Slack && x <= p.right + Slack && y >= p.top - Slack && y <= p.bottom + Slack)
-                consider(entry, p.width() * p.height());
-            break;
-        case PlanOutline::Circle: {
-            const double radius = p.width() / 2;
-            if (std::hypot(x - (p.left + p.right) / 2, y - (p.top + p.bottom) / 2) <= radius + Slack)
-                consider(entry, std::numbers::pi * radius * radius);
-            break;
-        }
-        case PlanOutline::Band:
-            if (x >= p.left - Slack && x <= p.right + Slack)
-                consider(entry, p.width() * area.height());
-            break;
-        }
-        if (f.hasCentre) {
-            const QPointF c = layout.toPixel(*view, f.centre.u, f.centre.v);
-            if (std::hypot(x - c.x(), y - c.y()) <= MarkHalf + 1)
-                consider(entry, 0);
-        }
-    }
-    return best;
+    return kv::klz::planShapeAt(plan, layout.viewport(), fromQt(pixel));
 }
 
 } // namespace kolvex

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The plan as a list of pixel figures grouped in layers of one pen each: grid, axes, the shapes
-// of each kind, the highlighted record, titles, legend and scale bar. The screen, the PNG and the
+// of each kind, the highlighted record, the title line, the views' titles, legend and scale bar. The screen, the PNG and the
 // SVG are all drawn from it, so they show the same picture.
 #include "klz/object_plan.h"
 #include "plan_layout.h"
@@ -37,11 +37,7 @@ struct PlanLayer {
     std::vector<PlanText> texts;
 };
 
-struct PlanRecordRef {
-    kv::klz::PrimitiveKind kind;
-    std::int32_t item;
-    friend bool operator==(const PlanRecordRef&, const PlanRecordRef&) = default;
-};
+using PlanRecordRef = kv::klz::PlanRecordRef;
 
 // The colour of a kind's shapes, and of the highlighted record.
 QColor planKindColour(kv::klz::PrimitiveKind kind);
@@ -50,11 +46,13 @@ QColor planBackgroundColour();
 // The kind's name as its kind button reads it ("Куб").
 QString planKindName(kv::klz::PrimitiveKind kind);
 
-// The picture of the plan (null: no object) at the layout's scale and position.
+// The picture of the plan (null: no object) at the layout's scale and position, with the title
+// line above the views (none when empty) and the layout's legend below them.
 std::vector<PlanLayer> drawPlan(const kv::klz::ObjectPlan* plan, const PlanLayout& layout,
-                                std::optional<PlanRecordRef> highlight, char16_t decimalSeparator);
+                                std::optional<PlanRecordRef> highlight, char16_t decimalSeparator,
+                                const QString& title = {});
 
-// The record whose shape lies under the pixel: the smallest one there, marks first.
+// The record whose shape lies under the pixel (the core's pick in the layout's pixels).
 std::optional<PlanRecordRef> planShapeAt(const kv::klz::ObjectPlan& plan, const PlanLayout& layout, QPointF pixel);
 
 } // namespace kolvex

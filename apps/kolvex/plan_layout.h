@@ -1,62 +1,54 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Where the plan's two views lie in the canvas and how world coordinates map to pixels: one
-// scale for both views, X shared along the width, Z (from above) and Y (from the side) up the
-// screen. Fit, zoom about a point and pan change only this mapping.
-#include "klz/plan_shapes.h"
+// The plan's viewport in Qt's terms: the core's layout and mapping of the canvas, with points
+// and rectangles as Qt's types for the painting and the events.
+#include "klz/plan_view.h"
 
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
-#include <array>
 #include <optional>
 
 namespace kolvex {
 
+inline QPointF toQt(kv::klz::PlanPixel p) noexcept { return {p.x, p.y}; }
+inline QRectF toQt(const kv::klz::PlanRect& r) noexcept { return {r.left, r.top, r.width, r.height}; }
+inline kv::klz::PlanPixel fromQt(QPointF p) noexcept { return {p.x(), p.y()}; }
+
 class PlanLayout {
 public:
-    static constexpr double ZoomStep = 1.25;
+    static constexpr double ZoomStep = kv::klz::PlanViewport::ZoomStep;
 
-    // Lays out the views in a canvas of this size, keeping the world point at each view's centre.
-    void setSize(QSizeF size);
-    QSizeF size() const noexcept { return size_; }
+    void setSize(QSizeF size) { viewport_.setSize(size.width(), size.height()); }
+    QSizeF size() const noexcept { return {viewport_.width(), viewport_.height()}; }
 
-    QRectF viewRect(kv::klz::PlanView view) const noexcept { return rects_[index(view)]; }
-    // The view whose rectangle holds the pixel, if any.
-    std::optional<kv::klz::PlanView> viewAt(QPointF pixel) const noexcept;
+    QRectF viewRect(kv::klz::PlanView view) const noexcept { return toQt(viewport_.viewRect(view)); }
+    std::optional<kv::klz::PlanView> viewAt(QPointF pixel) const noexcept { return viewport_.viewAt(fromQt(pixel)); }
 
-    double scale() const noexcept { return scale_; } // pixels per world unit
+    double scale() const noexcept { return viewport_.scale(); }
     QPointF toPixel(kv::klz::PlanView view, double u, double v) const noexcept
     {
-        return {originX_ + u * scale_, originY_[index(view)] - v * scale_};
+        return toQt(viewport_.toPixel(view, u, v));
     }
-    kv::klz::PlanPoint toWorld(kv::klz::PlanView view, QPointF pixel) const noexcept;
+    kv::klz::PlanPoint toWorld(kv::klz::PlanView view, QPointF pixel) const noexcept
+    {
+        return viewport_.toWorld(view, fromQt(pixel));
+    }
 
-    // The whole of both extents in view, at one scale, with a margin.
-    void fit(const kv::klz::PlanExtent& top, const kv::klz::PlanExtent& side);
-    // Multiplies the scale by factor, keeping the world point under pixel where it is.
-    void zoomAt(kv::klz::PlanView view, QPointF pixel, double factor);
-    // Moves the picture by delta pixels in the view (the other view follows along X).
-    void panBy(kv::klz::PlanView view, QPointF delta);
-    // A given scale and centre: u along X, v of each view (Z from above, Y from the side).
-    void setView(double scale, double centreU, double centreTopV, double centreSideV);
+    void fit(const kv::klz::PlanExtent& top, const kv::klz::PlanExtent& side) { viewport_.fit(top, side); }
+    void zoomAt(kv::klz::PlanView view, QPointF pixel, double factor) { viewport_.zoomAt(view, fromQt(pixel), factor); }
+    void panBy(kv::klz::PlanView view, QPointF delta) { viewport_.panBy(view, delta.x(), delta.y()); }
+    void setView(double scale, double centreU, double centreTopV, double centreSideV)
+    {
+        viewport_.setView(scale, centreU, centreTopV, centreSideV);
+    }
+
+    const kv::klz::PlanViewport& viewport() const noexcept { return viewport_; }
+    kv::klz::PlanViewport& viewport() noexcept { return viewport_; }
 
 private:
-    static std::size_t index(kv::klz::PlanView view) noexcept { return static_cast<std::size_t>(view); }
-    void clampScale();
-    void updateOrigins() noexcept; // after any change of size, scale or centre
-
-    // The pixel of world (0, 0) in each view, kept for toPixel.
-    double originX_ = 0;
-    std::array<double, 2> originY_{};
-
-    QSizeF size_;
-    std::array<QRectF, 2> rects_{};
-    double scale_ = 1;
-    double fitScale_ = 1;
-    double centreU_ = 0;
-    std::array<double, 2> centreV_{};
+    kv::klz::PlanViewport viewport_;
 };
 
 } // namespace kolvex

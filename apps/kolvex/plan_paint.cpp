@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,6 @@ QRectF textRect(const PlanText& text, const QFontMetricsF& metrics)
 QString number(double value) { return QString::number(value, 'f', 2); }
 
 QString colourText(const QColor& colour) { return colour.name(QColor::HexRgb); }
-
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
@@ -90,68 +89,112 @@ QImage renderPlan(const std::vector<PlanLayer>& layers, QSizeF size, double rati
     return image;
 }
 
-QByteArray planSvg(const std::vector<PlanLayer>& layers, QSizeF size)
+QByteArray planSvg(const std::vector<PlanLayer>& layers, QSizeF size, const QString& title)
 {
-    QString svg;
+    QByteArray svg;
+    QXmlStreamWriter xml(&svg);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(0);
+    xml.writeStartDocument();
     const QString width = number(size.width()), height = number(size.height());
-    svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
-                          "font-family=\"sans-serif\" font-size=\"11\">\n")
-               .arg(width, height);
-    svg += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"%3\"/>\n")
-               .arg(width, height, colourText(planBackgroundColour()));
+    xml.writeStartElement(QStringLiteral("svg"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
+    xml.writeAttribute(QStringLiteral("width"), width);
+    xml.writeAttribute(QStringLiteral("height"), height);
+    xml.writeAttribute(QStringLiteral("viewBox"), QStringLiteral("0 0 %1 %2").arg(width, height));
+    xml.writeAttribute(QStringLiteral("font-family"), QStringLiteral("sans-serif"));
+    xml.writeAttribute(QStringLiteral("font-size"), QStringLiteral("11"));
+    if (!title.isEmpty())
+        xml.writeTextElement(QStringLiteral("title"), title);
+
+    const auto rect = [&xml](const QRectF& r) {
+        xml.writeEmptyElement(QStringLiteral("rect"));
+        xml.writeAttribute(QStringLiteral("x"), number(r.x()));
+        xml.writeAttribute(QStringLiteral("y"), number(r.y()));
+        xml.writeAttribute(QStringLiteral("width"), number(r.width()));
+        xml.writeAttribute(QStringLiteral("height"), number(r.height()));
+    };
+    rect(QRectF(QPointF(0, 0), size));
+    xml.writeAttribute(QStringLiteral("fill"), colourText(planBackgroundColour()));
+
     int clipId = 0;
     for (const PlanLayer& layer : layers) {
-        QString attributes;
+        QString clip;
         if (!layer.clip.isEmpty()) {
-            ++clipId;
-            svg += QStringLiteral("<clipPath id=\"c%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/></clipPath>\n")
-                       .arg(clipId)
-                       .arg(number(layer.clip.x()), number(layer.clip.y()), number(layer.clip.width()),
-                            number(layer.clip.height()));
-            attributes += QStringLiteral(" clip-path=\"url(#c%1)\"").arg(clipId);
+            clip = QStringLiteral("c%1").arg(++clipId);
+            xml.writeStartElement(QStringLiteral("clipPath"));
+            xml.writeAttribute(QStringLiteral("id"), clip);
+            rect(layer.clip);
+            xml.writeEndElement();
         }
+        xml.writeStartElement(QStringLiteral("g"));
+        if (!clip.isEmpty())
+            xml.writeAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#%1)").arg(clip));
+        if (layer.colour.alpha() < 255)
+            xml.writeAttribute(QStringLiteral("opacity"), QString::number(layer.colour.alphaF()));
         const QString colour = colourText(layer.colour);
-        const QString opacity = layer.colour.alpha() < 255 ? QStringLiteral(" opacity=\"%1\"").arg(layer.colour.alphaF())
-                                                           : QString();
-        svg += QStringLiteral("<g%1%2>\n").arg(attributes, opacity);
-        const QString stroke = QStringLiteral(" fill=\"none\" stroke=\"%1\" stroke-width=\"%2\"%3")
-                                   .arg(colour, number(layer.width),
-                                        layer.dashed ? QStringLiteral(" stroke-dasharray=\"4 2\"") : QString());
-        const QString rectPaint = layer.filled ? QStringLiteral(" fill=\"%1\"").arg(colour) : stroke;
-        for (const QRectF& r : layer.rects)
-            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"%5/>\n")
-                       .arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()), rectPaint);
-        for (const QRectF& e : layer.ellipses)
-            svg += QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\"%5/>\n")
-                       .arg(number(e.center().x()), number(e.center().y()), number(e.width() / 2),
-                            number(e.height() / 2), stroke);
-        for (const QLineF& l : layer.lines)
-            svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"%5/>\n")
-                       .arg(number(l.x1()), number(l.y1()), number(l.x2()), number(l.y2()), stroke);
+        const auto stroke = [&] {
+            xml.writeAttribute(QStringLiteral("fill"), QStringLiteral("none"));
+            xml.writeAttribute(QStringLiteral("stroke"), colour);
+            xml.writeAttribute(QStringLiteral("stroke-width"), number(layer.width));
+            if (layer.dashed)
+                xml.writeAttribute(QStringLiteral("stroke-dasharray"), QStringLiteral("4 2"));
+        };
+        for (const QRectF& r : layer.rects) {
+            rect(r);
+            if (layer.filled)
+                xml.writeAttribute(QStringLiteral("fill"), colour);
+            else
+                stroke();
+        }
+        for (const QRectF& e : layer.ellipses) {
+            xml.writeEmptyElement(QStringLiteral("ellipse"));
+            xml.writeAttribute(QStringLiteral("cx"), number(e.center().x()));
+            xml.writeAttribute(QStringLiteral("cy"), number(e.center().y()));
+            xml.writeAttribute(QStringLiteral("rx"), number(e.width() / 2));
+            xml.writeAttribute(QStringLiteral("ry"), number(e.height() / 2));
+            stroke();
+        }
+        for (const QLineF& l : layer.lines) {
+            xml.writeEmptyElement(QStringLiteral("line"));
+            xml.writeAttribute(QStringLiteral("x1"), number(l.x1()));
+            xml.writeAttribute(QStringLiteral("y1"), number(l.y1()));
+            xml.writeAttribute(QStringLiteral("x2"), number(l.x2()));
+            xml.writeAttribute(QStringLiteral("y2"), number(l.y2()));
+            stroke();
+        }
         for (const QPolygonF& polyline : layer.polylines) {
             QStringList points;
             for (const QPointF& p : polyline)
                 points << number(p.x()) + u',' + number(p.y());
-            svg += QStringLiteral("<polyline points=\"%1\"%2/>\n").arg(points.join(u' '), stroke);
+            xml.writeEmptyElement(QStringLiteral("polyline"));
+            xml.writeAttribute(QStringLiteral("points"), points.join(u' '));
+            stroke();
         }
-        for (const QPointF& p : layer.points)
-            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"1\" height=\"1\" fill=\"%3\"/>\n")
-                       .arg(number(p.x()), number(p.y()), colour);
+        for (const QPointF& p : layer.points) {
+            rect(QRectF(p, QSizeF(1, 1)));
+            xml.writeAttribute(QStringLiteral("fill"), colour);
+        }
         for (const PlanText& text : layer.texts) {
-            const QString anchor = text.align & Qt::AlignHCenter ? QStringLiteral("middle")
-                                   : text.align & Qt::AlignRight ? QStringLiteral("end")
-                                                                 : QStringLiteral("start");
-            const QString baseline = text.align & Qt::AlignVCenter ? QStringLiteral("middle")
-                                     : text.align & Qt::AlignTop   ? QStringLiteral("hanging")
-                                                                   : QStringLiteral("text-after-edge");
-            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" fill=\"%3\" text-anchor=\"%4\" dominant-baseline=\"%5\">%6</text>\n")
-                       .arg(number(text.at.x()), number(text.at.y()), colour, anchor, baseline, escaped(text.text));
+            xml.writeStartElement(QStringLiteral("text"));
+            xml.writeAttribute(QStringLiteral("x"), number(text.at.x()));
+            xml.writeAttribute(QStringLiteral("y"), number(text.at.y()));
+            xml.writeAttribute(QStringLiteral("fill"), colour);
+            xml.writeAttribute(QStringLiteral("text-anchor"), text.align & Qt::AlignHCenter ? QStringLiteral("middle")
+                                                              : text.align & Qt::AlignRight ? QStringLiteral("end")
+                                                                                            : QStringLiteral("start"));
+            xml.writeAttribute(QStringLiteral("dominant-baseline"),
+                               text.align & Qt::AlignVCenter ? QStringLiteral("middle")
+                               : text.align & Qt::AlignTop   ? QStringLiteral("hanging")
+                                                             : QStringLiteral("text-after-edge"));
+            xml.writeCharacters(text.text);
+            xml.writeEndElement();
         }
-        svg += QStringLiteral("</g>\n");
+        xml.writeEndElement();
     }
-    svg += QStringLiteral("</svg>\n");
-    return svg.toUtf8();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return svg;
 }
 
 } // namespace kolvex

@@ -5,20 +5,26 @@
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "klz/fields.h"
+#include "klz/load.h"
 #include "messages.h"
+#include "object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 namespace kolvex {
 namespace {
@@ -31,10 +37,35 @@ QString recordName(kv::klz::PrimitiveKind kind, std::int32_t item)
            kvapp::toQString(kv::intToText(std::int64_t{item} + 1));
 }
 
+// Characters that a Windows file name cannot hold, besides the control characters.
+constexpr char16_t NotInFileNames[] = u"<>:\"/\\|?*";
+
 QString noObjectCaption() { return QStringLiteral("Объект не выбран: выберите объект в списке объектов."); }
 QString hoverHint() { return QStringLiteral("Наведите указатель на фигуру, чтобы увидеть её значения; щелчок открывает её запись."); }
 
 } // namespace
+
+QString planExportName(std::u16string_view objectName, std::int32_t object, const QString& suffix)
+{
+    QString name = kvapp::toQString(kv::klz::objectListText(objectName));
+    // Windows drops blanks and periods at the end of a name; blanks at the start are easily missed.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!name.isEmpty() && (blank(name.back()) || name.back() == u'.'))
+        name.chop(1);
+    while (!name.isEmpty() && blank(name.front()))
+        name.remove(0, 1);
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || std::u16string_view(NotInFileNames).find(c.unicode()) != std::u16string_view::npos)
+            c = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("объект_%1").arg(object);
+    // The names of devices, with or without an extension, are no file names on Windows.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name.prepend(u'_');
+    return name + u'.' + suffix;
+}
 
 QString planHoverText(const kv::klz::PlanEntry& entry, char16_t decimalSeparator)
 {
@@ -62,10 +93,13 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     caption_->setObjectName(QStringLiteral("PlanObject"));
     auto* fit = new QPushButton(QStringLiteral("Вписать (Home)"), this);
     fit->setObjectName(QStringLiteral("PlanFit"));
-    auto* png = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
-    png->setObjectName(QStringLiteral("PlanSavePng"));
-    auto* svg = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
-    svg->setObjectName(QStringLiteral("PlanSaveSvg"));
+    png_ = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
+    png_->setObjectName(QStringLiteral("PlanSavePng"));
+    svg_ = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
+    svg_->setObjectName(QStringLiteral("PlanSaveSvg"));
+    gltf_ = new QPushButton(QStringLiteral("Сохранить glTF…"), this);
+    gltf_->setObjectName(QStringLiteral("PlanSaveGltf"));
+    gltf_->setToolTip(QStringLiteral("Фигуры объекта как сцена glTF 2.0 (для Blender и других программ)"));
 
     canvas_ = new PlanCanvas(this);
     hover_ = new QLabel(hoverHint(), this);
@@ -93,8 +127,9 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     auto* tools = new QHBoxLayout;
     tools->addWidget(caption_, 1);
     tools->addWidget(fit);
-    tools->addWidget(png);
-    tools->addWidget(svg);
+    tools->addWidget(png_);
+    tools->addWidget(svg_);
+    tools->addWidget(gltf_);
     auto* column = new QVBoxLayout(this);
     column->addLayout(tools);
     column->addWidget(canvas_, 1);
@@ -103,18 +138,19 @@ PlanWindow::PlanWindow(const kv::klz::KlzDocument& document, kvapp::Dialogs& dia
     column->addWidget(notDrawn_);
 
     connect(fit, &QPushButton::clicked, canvas_, &PlanCanvas::fitToPlan);
-    connect(png, &QPushButton::clicked, this, [this] { savePicture(false); });
-    connect(svg, &QPushButton::clicked, this, [this] { savePicture(true); });
+    connect(png_, &QPushButton::clicked, this, [this] { savePicture(false); });
+    connect(svg_, &QPushButton::clicked, this, [this] { savePicture(true); });
+    connect(gltf_, &QPushButton::clicked, this, &PlanWindow::saveGltf);
     connect(canvas_, &PlanCanvas::shapeHovered, this, &PlanWindow::showHover);
     connect(canvas_, &PlanCanvas::shapeClicked, this, &PlanWindow::recordClicked);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     showPlan(true);
 }
 
+// Every open reads the object's records again, so that a file gone or changed since is told.
 void PlanWindow::open()
 {
-    if (stale_)
-        readPlan();
+    readPlan();
     show();
     raise();
     activateWindow();
@@ -125,6 +161,8 @@ void PlanWindow::objectChanged(std::optional<int> object, const QString& caption
 {
     object_ = object;
     caption_->setText(object ? caption : noObjectCaption());
+    const QString file = kvapp::toQString(document_.Path.filename().u16string());
+    canvas_->setTitle(object ? caption + QStringLiteral(" — ") + file : QString());
     canvas_->setHighlight(std::nullopt);
     stale_ = true;
     if (isVisible())
@@ -143,8 +181,10 @@ void PlanWindow::readPlan()
         if (read) {
             plan_ = std::make_unique<kv::klz::ObjectPlan>(std::move(*read));
         } else {
+            // Before the plan is on screen the message stands over the main window.
             const Report report = fileErrorReport(FileAction::Plan, read.error());
-            dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
+            dialogs_.message(isVisible() ? this : parentWidget(), report.title, report.text,
+                             kvapp::MessageIcon::Critical);
         }
     }
     showPlan(true);
@@ -156,6 +196,9 @@ void PlanWindow::showPlan(bool refit)
     notDrawn_->clear();
     notDrawnRecords_.clear();
     hover_->setText(hoverHint());
+    // The exports need an object, as their names do.
+    for (QPushButton* button : {png_, svg_, gltf_})
+        button->setEnabled(plan_ && object_);
     if (!plan_) {
         summary_->setText(QString());
         notDrawn_->hide();
@@ -215,27 +258,53 @@ void PlanWindow::showHover(std::optional<PlanRecordRef> record)
 
 void PlanWindow::savePicture(bool svg)
 {
-    const kvapp::SaveFileRequest request{svg ? QStringLiteral("Сохранить план в SVG") : QStringLiteral("Сохранить план в PNG"),
-                                         svg ? QStringLiteral("SVG") : QStringLiteral("PNG"),
-                                         svg ? QStringLiteral("svg") : QStringLiteral("png"),
-                                         svg ? QStringLiteral("план.svg") : QStringLiteral("план.png")};
+    if (svg)
+        exportPlan({QStringLiteral("Сохранить план в SVG"), QStringLiteral("SVG"), QStringLiteral("svg"),
+                    QStringLiteral("План не сохранён")},
+                   [this](QIODevice& out) {
+                       return out.write(planSvg(canvas_->layers(), canvas_->size(), canvas_->title())) >= 0;
+                   });
+    else
+        exportPlan({QStringLiteral("Сохранить план в PNG"), QStringLiteral("PNG"), QStringLiteral("png"),
+                    QStringLiteral("План не сохранён")},
+                   [this](QIODevice& out) { return canvas_->image().save(&out, "PNG"); });
+}
+
+void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(QIODevice&)>& write)
+{
+    if (!object_)
+        return;
+    const auto row = static_cast<std::size_t>(*object_);
+    const std::u16string name = row < document_.ObjectNames.size() ? document_.ObjectNames[row] : std::u16string();
+    const kvapp::SaveFileRequest request{format.title, format.filterDescription, format.suffix,
+                                         planExportName(name, *object_, format.suffix)};
     const std::optional<QString> path = dialogs_.saveFile(this, request);
     if (!path)
         return;
     // Written whole or not at all: a failed save leaves any earlier file as it was.
     QSaveFile out(*path);
     bool written = out.open(QIODevice::WriteOnly);
-    if (written) {
-        if (svg)
-            written = out.write(planSvg(canvas_->layers(), canvas_->size())) >= 0;
-        else
-            written = canvas_->image().save(&out, "PNG");
-        written = written && out.commit();
-    }
+    written = written && write(out);
+    written = written && out.commit();
     if (!written)
-        dialogs_.message(this, QStringLiteral("План не сохранён"),
-                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2").arg(*path, out.errorString()),
+        dialogs_.message(this, format.failureTitle,
+                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
+                             .arg(QDir::toNativeSeparators(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
+}
+
+// The object's shapes as shown, one glTF file with its buffer inside, named after the object.
+void PlanWindow::saveGltf()
+{
+    if (!plan_ || !object_)
+        return;
+    exportPlan({QStringLiteral("Сохранить фигуры объекта в glTF"), QStringLiteral("glTF"), QStringLiteral("gltf"),
+                QStringLiteral("Фигуры не сохранены")},
+               [this](QIODevice& out) {
+                   const kv::gltf::GltfFile file =
+                       kv::gltf::objectGltf(document_, *object_, *plan_, document_.Path.filename().u16string());
+                   return out.write(file.json.data(), static_cast<qint64>(file.json.size())) >= 0;
+               });
 }
 
 } // namespace kolvex

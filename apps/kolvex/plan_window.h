@@ -10,10 +10,14 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+class QIODevice;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -51,6 +55,19 @@ private:
     void showPlan(bool refit);
     void showHover(std::optional<PlanRecordRef> record);
     void savePicture(bool svg);
+    void saveGltf();
+
+    // One export of the plan: the save dialog's title and filter, the file's suffix, and the
+    // title of the message that tells a failed write.
+    struct PlanExport {
+        QString title;
+        QString filterDescription;
+        QString suffix;
+        QString failureTitle;
+    };
+    // With an object selected: asks where to save, suggesting the object's name, and writes the
+    // file whole through write (false: the write failed), or tells why it could not.
+    void exportPlan(const PlanExport& format, const std::function<bool(QIODevice&)>& write);
 
     const kv::klz::KlzDocument& document_;
     kvapp::Dialogs& dialogs_;
@@ -60,11 +77,20 @@ private:
 
     QLabel* caption_ = nullptr;
     PlanCanvas* canvas_ = nullptr;
+    QPushButton* png_ = nullptr;
+    QPushButton* svg_ = nullptr;
+    QPushButton* gltf_ = nullptr;
     QLabel* hover_ = nullptr;
     QLabel* summary_ = nullptr;
     QListWidget* notDrawn_ = nullptr;
     std::vector<PlanRecordRef> notDrawnRecords_; // by row of notDrawn_
 };
+
+// The file name an export suggests: the object's stored name up to its first zero character,
+// without blanks at its ends or periods at its end, the characters that Windows does not take in
+// file names replaced by "_" (a device name such as CON gets one in front), then the suffix;
+// "объект_N" for an empty name.
+QString planExportName(std::u16string_view objectName, std::int32_t object, const QString& suffix);
 
 // The hover's text: kind and number, then the values that placed the shape.
 QString planHoverText(const kv::klz::PlanEntry& entry, char16_t decimalSeparator);

@@ -3,6 +3,7 @@
 
 #include "klz_diff.h"
 #include "klz_dump.h"
+#include "klz_gltf_command.h"
 #include "klz_patch.h"
 
 #include <memory>
@@ -67,6 +68,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     diff->callback([&console, arguments] {
         diffKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), arguments->format == "json");
     });
+    addKlzGltfCommand(*group, console);
 }
 
 } // namespace kvtool

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace kvtool {
@@ -23,8 +24,12 @@ struct Side {
     std::filesystem::path path;
     KlzDocument doc;
     std::optional<kv::BinaryFile> file;
-    std::optional<TreeWalk> walk;
+    std::vector<SectionReader> sections; // by kind index
+    std::optional<TreeWalk> walk;        // only for the record-by-record comparison
 };
+
+// Sections are compared in blocks of this many bytes a side.
+constexpr std::int64_t BlockBytes = 256 * 1024;
 
 bool open(Console& console, Side& side)
 {
@@ -43,6 +48,13 @@ bool open(Console& console, Side& side)
     }
     if (!checkWhole(console, side.doc, *size))
         return false;
+    for (PrimitiveKind kind : AllKinds)
+        side.sections.emplace_back(*side.file, side.doc, kind, *size);
+    return true;
+}
+
+bool startWalk(Console& console, Side& side)
+{
     auto walk = TreeWalk::start(side.doc, *side.file);
     if (!walk) {
         console.fail(Exit::Unusable, side.path, klzWhere(walk.error()), klzReason(walk.error()));
@@ -69,6 +81,32 @@ public:
     }
 
     std::size_t differences() const { return out_.count(); }
+
+    // Finds the records whose bytes differ, section against section in large blocks: records
+    // with equal bytes have equal links and fields and are never looked at again. Keeps at most
+    // `limit` bytes of findings; false when a read fails (told) or the findings outgrow it
+    // (then the comparison goes record by record through the walk).
+    bool scan(std::size_t limit)
+    {
+        // Kept record bytes are found by 32-bit index.
+        limit_ = std::min<std::size_t>(limit, std::numeric_limits<std::uint32_t>::max());
+        for (PrimitiveKind kind : AllKinds) {
+            if (!scan(kind)) {
+                changes_ = {};
+                std::vector<std::byte>().swap(kept_);
+                return false;
+            }
+            auto& found = changes_[kindIndex(kind)];
+            std::sort(found.begin(), found.end(), [](const Change& x, const Change& y) {
+                return x.object != y.object ? x.object < y.object : x.record < y.record;
+            });
+        }
+        scanned_ = true;
+        return true;
+    }
+
+    // Whether scan stopped because its findings outgrew the limit, not on a failed read.
+    bool outgrown() const noexcept { return outgrown_; }
 
     void header()
     {
@@ -102,9 +140,12 @@ public:
                 out_.add("\"object\":" + num(i) + ",\"name\":{\"a\":" + x + ",\"b\":" + y + "}",
                          "object " + num(i) + " name: " + x + " -> " + y);
             }
-            for (PrimitiveKind kind : AllKinds)
-                if (!records(i, kind))
+            for (PrimitiveKind kind : AllKinds) {
+                if (scanned_)
+                    found(i, kind);
+                else if (!records(i, kind))
                     return false;
+            }
         }
         for (const Side* side : {&a_, &b_}) {
             for (std::int32_t i = both; i < side->doc.ObjectCount; ++i) {
@@ -118,6 +159,16 @@ public:
     }
 
 private:
+    enum class What : std::uint8_t { Fields, OnlyA, OnlyB };
+    // A record of one object that differs: its fields (both records' bytes kept from kept), or
+    // the record of the same number belongs to another object (or none) in the other file.
+    struct Change {
+        std::int32_t object;
+        std::int32_t record;
+        What what;
+        std::uint32_t kept;
+    };
+
     bool failed(const Side& side, const KlzError& error)
     {
         console_.fail(Exit::Unusable, side.path, klzWhere(error), klzReason(error));
@@ -136,7 +187,7 @@ private:
     void onlyIn(Side& side, std::int32_t object, PrimitiveKind kind, std::int64_t record)
     {
         const bool inA = &side == &a_;
-        const std::string offset = num(side.walk->section(kind).offsetOf(record));
+        const std::string offset = num(side.sections[kindIndex(kind)].offsetOf(record));
         out_.add(address(object, kind, record) + ",\"only\":\"" + (inA ? "a" : "b") + "\",\"offset\":" + offset,
                  line(object, kind, record) + ": only in " + (inA ? "A" : "B") + " @" + offset);
     }
@@ -164,12 +215,122 @@ private:
         return true;
     }
 
+    // Records that count in the comparison belong to an object both files list.
+    bool listed(std::int32_t link) const noexcept
+    {
+        return link >= 0 && link < std::min(a_.doc.ObjectCount, b_.doc.ObjectCount);
+    }
+
+    bool keep(std::size_t k, std::int32_t object, std::int64_t record, What what, const std::byte* x,
+              const std::byte* y, std::size_t size)
+    {
+        const auto at = static_cast<std::uint32_t>(kept_.size());
+        if (what == What::Fields) {
+            kept_.insert(kept_.end(), x, x + size);
+            kept_.insert(kept_.end(), y, y + size);
+        }
+        changes_[k].push_back(Change{object, static_cast<std::int32_t>(record), what, at});
+        keptBytes_ += sizeof(Change);
+        if (keptBytes_ + kept_.size() <= limit_)
+            return true;
+        outgrown_ = true;
+        return false;
+    }
+
+    // The records of one file's section whose numbers the other file's section lacks.
+    bool onlyOne(Side& side, std::size_t k, std::int64_t lo, std::int64_t hi, What what)
+    {
+        SectionReader& reader = side.sections[k];
+        const auto one = [&](std::int64_t j) {
+            const std::byte* at = reader.cached(j);
+            if (!at) {
+                auto record = reader.record(j);
+                if (!record)
+                    return failed(side, record.error());
+                at = record->data();
+            }
+            const std::int32_t link = reader.linkAt(at);
+            return !listed(link) || keep(k, link, j, what, nullptr, nullptr, 0);
+        };
+        for (std::int64_t j = reader.first(); j < std::min(reader.end(), lo); ++j)
+            if (!one(j))
+                return false;
+        for (std::int64_t j = std::max(reader.first(), hi); j < reader.end(); ++j)
+            if (!one(j))
+                return false;
+        return true;
+    }
+
+    bool readBlock(Side& side, PrimitiveKind kind, std::int64_t offset, std::vector<std::byte>& block)
+    {
+        auto read = side.file->readAt(static_cast<std::uint64_t>(offset), block);
+        if (read)
+            return true;
+        KlzError error = klzErrorFrom(read.error());
+        error.primitive = kind;
+        return failed(side, error);
+    }
+
+    bool scan(PrimitiveKind kind)
+    {
+        const std::size_t k = kindIndex(kind);
+        SectionReader& ra = a_.sections[k];
+        SectionReader& rb = b_.sections[k];
+        const std::int64_t lo = std::max(ra.first(), rb.first());
+        const std::int64_t hi = std::max(lo, std::min(ra.end(), rb.end()));
+        if (!onlyOne(a_, k, lo, hi, What::OnlyA) || !onlyOne(b_, k, lo, hi, What::OnlyB))
+            return false;
+        const std::int64_t size = ra.recordBytes();
+        const std::int64_t perBlock = std::max<std::int64_t>(1, BlockBytes / size);
+        for (std::int64_t j = lo; j < hi; j += perBlock) {
+            const std::int64_t n = std::min(perBlock, hi - j);
+            blockA_.resize(static_cast<std::size_t>(n * size));
+            blockB_.resize(blockA_.size());
+            if (!readBlock(a_, kind, ra.offsetOf(j), blockA_) || !readBlock(b_, kind, rb.offsetOf(j), blockB_))
+                return false;
+            if (std::memcmp(blockA_.data(), blockB_.data(), blockA_.size()) == 0)
+                continue;
+            for (std::int64_t i = 0; i < n; ++i) {
+                const std::byte* x = blockA_.data() + i * size;
+                const std::byte* y = blockB_.data() + i * size;
+                if (std::memcmp(x, y, static_cast<std::size_t>(size)) == 0)
+                    continue;
+                const std::int32_t linkA = ra.linkAt(x);
+                const std::int32_t linkB = rb.linkAt(y);
+                const bool kept =
+                    linkA == linkB
+                        ? !listed(linkA) || keep(k, linkA, j + i, What::Fields, x, y, static_cast<std::size_t>(size))
+                        : (!listed(linkA) || keep(k, linkA, j + i, What::OnlyA, nullptr, nullptr, 0)) &&
+                              (!listed(linkB) || keep(k, linkB, j + i, What::OnlyB, nullptr, nullptr, 0));
+                if (!kept)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The object's differing records of the kind that scan found, in record order.
+    void found(std::int32_t object, PrimitiveKind kind)
+    {
+        const std::size_t k = kindIndex(kind);
+        const auto& list = changes_[k];
+        const auto size = static_cast<std::size_t>(a_.sections[k].recordBytes());
+        for (std::size_t& at = next_[k]; at < list.size() && list[at].object == object; ++at) {
+            const Change& change = list[at];
+            switch (change.what) {
+            case What::Fields:
+                compare(object, kind, change.record, kept_.data() + change.kept, kept_.data() + change.kept + size);
+                break;
+            case What::OnlyA: onlyIn(a_, object, kind, change.record); break;
+            case What::OnlyB: onlyIn(b_, object, kind, change.record); break;
+            }
+        }
+    }
+
     bool fields(std::int32_t object, PrimitiveKind kind, std::int64_t record)
     {
-        const auto table = fieldTable(kind);
         SectionReader& sectionA = a_.walk->section(kind);
         SectionReader& sectionB = b_.walk->section(kind);
-        const auto size = static_cast<std::size_t>(sectionA.recordBytes());
         const std::byte* x = sectionA.cached(record);
         if (!x) {
             auto bytes = sectionA.record(record);
@@ -184,9 +345,18 @@ private:
                 return failed(b_, bytes.error());
             y = bytes->data();
         }
+        compare(object, kind, record, x, y);
+        return true;
+    }
+
+    // Every field in which the two records differ.
+    void compare(std::int32_t object, PrimitiveKind kind, std::int64_t record, const std::byte* x, const std::byte* y)
+    {
+        const auto table = fieldTable(kind);
+        const auto size = static_cast<std::size_t>(recordSize(kind));
         // Equal records hold equal fields.
         if (std::memcmp(x, y, size) == 0)
-            return true;
+            return;
         decodeFields(std::span<const std::byte>(x, size), table, valuesA_);
         decodeFields(std::span<const std::byte>(y, size), table, valuesB_);
         for (std::size_t row = 0; row < table.size(); ++row) {
@@ -199,7 +369,6 @@ private:
                      line(object, kind, record) + " " + std::string(spec.name) + ": " +
                          valueText(valuesA_[row], spec.type, false) + " -> " + valueText(valuesB_[row], spec.type, false));
         }
-        return true;
     }
 
     Console& console_;
@@ -210,14 +379,25 @@ private:
     std::vector<std::int64_t> inB_;
     std::array<kv::FieldValue, 32> valuesA_{};
     std::array<kv::FieldValue, 32> valuesB_{};
+    // What scan found, by kind index, and where found has got to in each list.
+    std::array<std::vector<Change>, 6> changes_{};
+    std::array<std::size_t, 6> next_{};
+    std::vector<std::byte> kept_;
+    std::size_t keptBytes_ = 0;
+    std::size_t limit_ = 0;
+    bool scanned_ = false;
+    bool outgrown_ = false;
+    std::vector<std::byte> blockA_;
+    std::vector<std::byte> blockB_;
 };
 
 } // namespace
 
-void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json)
+void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json,
+             std::size_t keptLimit)
 {
-    Side sideA{a, {}, {}, {}};
-    Side sideB{b, {}, {}, {}};
+    Side sideA{a, {}, {}, {}, {}};
+    Side sideB{b, {}, {}, {}, {}};
     // Both files are checked whole before anything is compared: no partial comparison.
     const bool readableA = open(console, sideA);
     const bool readableB = open(console, sideB);
@@ -226,6 +406,13 @@ void diffKlz(Console& console, const std::filesystem::path& a, const std::filesy
     std::size_t differences = 0;
     {
         TreeDiff diff(console, sideA, sideB, json);
+        // Nothing is printed before the scan or the walks have read what they need.
+        if (!diff.scan(keptLimit)) {
+            if (!diff.outgrown())
+                return;
+            if (!startWalk(console, sideA) || !startWalk(console, sideB))
+                return;
+        }
         diff.header();
         if (!diff.objects())
             return;

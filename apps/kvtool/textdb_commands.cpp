@@ -1,13 +1,197 @@
 // SPDX-License-Identifier: MIT
 #include "textdb_commands.h"
 
+#include "file_commit.h"
 #include "textdb_dump.h"
+#include "interchange/csv.h"
+#include "interchange/po.h"
+#include "interchange/utf8.h"
+#include "textdb/translation.h"
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace kvtool {
 
 namespace {
+
+using kv::textdb::TextDbError;
+using kv::textdb::TextDbErrorKind;
+
+enum class Format { Po, Csv };
+
+// PO for ".po" and ".pot", CSV for ".csv", in any case; nothing for any other name.
+std::optional<Format> formatOf(const std::filesystem::path& path)
+{
+    std::string extension = utf8Path(path.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (extension == ".po" || extension == ".pot")
+        return Format::Po;
+    if (extension == ".csv")
+        return Format::Csv;
+    return std::nullopt;
+}
+
+std::string systemReason(const TextDbError& error)
+{
+    if (!error.reason.empty())
+        return kv::interchange::toUtf8(error.reason);
+    return error.system ? error.system.message() : std::string("unknown reason");
+}
+
+// What is wrong with the database, and where.
+std::string describe(const TextDbError& error)
+{
+    const std::string offset = std::to_string(error.offset);
+    const std::string value = std::to_string(error.value);
+    const std::string entry = std::to_string(error.offset / 8);
+    switch (error.kind) {
+    case TextDbErrorKind::OpenFailed: return "cannot be opened (" + systemReason(error) + ")";
+    case TextDbErrorKind::ReadFailed: return "cannot be read (" + systemReason(error) + ")";
+    case TextDbErrorKind::CommitFailed: return "writing it failed (" + systemReason(error) + "); nothing was changed";
+    case TextDbErrorKind::IndexOutsideFile:
+    case TextDbErrorKind::NegativeEntryCount:
+        return "offset 0: the header gives " + value + " index entries, which the file cannot hold";
+    case TextDbErrorKind::TextOffsetOutsideFile:
+        return "offset " + offset + ": entry " + entry + " gives the text offset " + value + ", outside the file";
+    case TextDbErrorKind::TextOffsetInIndex:
+        return "offset " + offset + ": entry " + entry + " gives the text offset " + value + ", inside the index";
+    case TextDbErrorKind::TextNotTerminated:
+        return "offset " + offset + ": the text of entry " + value + " has no zero byte before the end of the file";
+    case TextDbErrorKind::TextsOverlap:
+        return "offset " + offset + ": entry " + value + " shares a text that two changes give different bytes";
+    case TextDbErrorKind::OtherEntryInText:
+        return "offset " + offset + ": the text of entry " + entry + " (id " + value + ") lies partly in a text to change";
+    default: return "offset " + offset + ": the database is damaged";
+    }
+}
+
+// The exit status of a database failure: a failed write refuses, anything else is unreadable input.
+Exit exitOf(const TextDbError& error)
+{
+    return error.kind == TextDbErrorKind::CommitFailed ? Exit::Refused : Exit::Unusable;
+}
+
+kv::textdb::CommitStep replaceFileStep()
+{
+    return [](const std::filesystem::path& path,
+              std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
+        if (auto done = kv::filecommit::replaceFile(path, bytes); !done)
+            return kv::unexpected(kv::textdb::CommitError{kv::interchange::toUtf16(done.error().reason)});
+        return {};
+    };
+}
+
+// The file's bytes, or a message on console.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, Console& console)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        console.fail(Exit::Unusable, path, {}, "cannot be opened for reading");
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        console.fail(Exit::Unusable, path, {}, "cannot be read");
+        return std::nullopt;
+    }
+    return std::move(bytes).str();
+}
+
+struct ExportArguments {
+    std::string database;
+    std::string out;
+};
+
+void runExport(const ExportArguments& arguments, Console& console)
+{
+    const auto database = pathFromUtf8(arguments.database);
+    const auto out = pathFromUtf8(arguments.out);
+    const auto format = formatOf(out);
+    if (!format) {
+        console.fail(Exit::Unusable, out, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
+        return;
+    }
+    const auto texts = kv::textdb::exportTexts(database);
+    if (!texts) {
+        console.fail(exitOf(texts.error()), database, {}, describe(texts.error()));
+        return;
+    }
+    const auto units = kv::textdb::exportUnits(*texts);
+    const std::string bytes =
+        *format == Format::Po ? kv::interchange::writePo(units, utf8Path(database.filename())) : kv::interchange::writeCsv(units);
+    const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+    if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
+        console.fail(Exit::Refused, out, {}, written.error().reason);
+        return;
+    }
+    console.out << "exported " << units.size() << " texts to " << utf8Path(out) << '\n';
+}
+
+struct ImportArguments {
+    std::string database;
+    std::string in;
+    bool dryRun = false;
+    bool skipProblems = false;
+    bool byKey = false;
+};
+
+void printPlan(const kv::textdb::ImportPlan& plan, Console& console)
+{
+    for (const auto& problem : plan.problems)
+        console.out << kv::textdb::describeProblem(problem) << '\n';
+    for (const auto& differs : plan.sourceDiffers)
+        console.out << differs.key << ": source differs from the database's text (applied by key)\n";
+    console.out << plan.changes.size() << " to change, " << plan.unchanged << " unchanged, " << plan.untranslated
+                << " untranslated, " << plan.fuzzy << " fuzzy, " << plan.problems.size() << " problems\n";
+}
+
+void runImport(const ImportArguments& arguments, Console& console)
+{
+    const auto database = pathFromUtf8(arguments.database);
+    const auto in = pathFromUtf8(arguments.in);
+    const auto format = formatOf(in);
+    if (!format) {
+        console.fail(Exit::Unusable, in, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
+        return;
+    }
+    auto bytes = readWholeFile(in, console);
+    if (!bytes)
+        return;
+    auto units = *format == Format::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    bytes.reset();
+    if (!units) {
+        const auto& error = units.error();
+        console.err << "kvtool: " << utf8Path(in) << ':' << error.line << ':' << error.column << ": " << error.message
+                    << '\n';
+        console.status = Exit::Unusable;
+        return;
+    }
+    using kv::textdb::ImportWrite;
+    const ImportWrite write = arguments.dryRun        ? ImportWrite::None
+                              : arguments.skipProblems ? ImportWrite::SkippingProblems
+                                                       : ImportWrite::WithoutProblems;
+    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey}, write, replaceFileStep());
+    if (!done) {
+        console.fail(exitOf(done.error()), database, {}, describe(done.error()));
+        return;
+    }
+    const auto& plan = done->plan;
+    printPlan(plan, console);
+    if (done->written) {
+        console.out << "wrote " << plan.changes.size() << " changed texts to " << utf8Path(database) << '\n';
+    } else if (!plan.problems.empty() && !arguments.skipProblems) {
+        console.fail(Exit::Refused, in, {},
+                     std::to_string(plan.problems.size()) +
+                         " problems: nothing was written (--skip-problems writes the other changes)");
+    } else if (arguments.dryRun && !plan.changes.empty()) {
+        console.out << "dry run: nothing was written\n";
+    }
+}
 
 struct TextDbDumpArguments {
     std::string file;
@@ -39,11 +223,43 @@ void addDumpAndDiff(CLI::App& group, Console& console)
 
 } // namespace
 
+void addTextDbExportCommand(CLI::App& group, Console& console)
+{
+    auto arguments = std::make_shared<ExportArguments>();
+    CLI::App* command = group.add_subcommand("export", "Write every text of the database to a PO or CSV file");
+    command->footer("OUT ending in .po or .pot gives gettext PO, .csv gives CSV (columns key,image,source,\n"
+                    "translation). Each entry's key is its id (id#n for the n-th entry of an id that occurs more\n"
+                    "than once).");
+    command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
+    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole)")->required();
+    command->callback([arguments, &console] { runExport(*arguments, console); });
+}
+
+void addTextDbImportCommand(CLI::App& group, Console& console)
+{
+    auto arguments = std::make_shared<ImportArguments>();
+    CLI::App* command = group.add_subcommand("import", "Write the translations of a PO or CSV file into the database");
+    command->footer("Prints the plan: one line per problem (KEY: reason), then the counts. Writes, in one atomic\n"
+                    "replacement, when there are changes and no problem. Exit status: 0 written or nothing to\n"
+                    "change, 1 problems stopped the write, 2 a usage error or a file that cannot be read or parsed.");
+    command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
+    command->add_option("IN", arguments->in, "the translated PO (.po, .pot) or CSV (.csv) file")->required();
+    command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
+    command->add_flag("--skip-problems", arguments->skipProblems,
+                      "write the changes that have no problem, leaving out those that have");
+    command->add_flag("--by-key", arguments->byKey,
+                      "apply each translation to its key's entry even where the file's source text is no\n"
+                      "longer the database's (listed as \"source differs\")");
+    command->callback([arguments, &console] { runImport(*arguments, console); });
+}
+
 void addTextDbCommands(CLI::App& app, Console& console)
 {
     CLI::App* group = app.add_subcommand("textdb", "Commands for the text database (textdb_XX.def)");
     group->require_subcommand(1);
     addDumpAndDiff(*group, console);
+    addTextDbExportCommand(*group, console);
+    addTextDbImportCommand(*group, console);
 }
 
 } // namespace kvtool

@@ -3,6 +3,7 @@
 
 #include "common/qt_text.h"
 #include "common/style.h"
+#include "text/line_breaks.h"
 #include "textdb/mission_scan.h"
 #include "window_look.h"
 
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <string_view>
+#include <vector>
 
 namespace norvane {
 
@@ -83,15 +87,17 @@ std::u16string EditTextDialog::text() const
     const QString raw = rawText(*box_);
     if (raw == shown_)
         return stored_;
-    std::u16string out;
-    out.reserve(static_cast<std::size_t>(raw.size()));
-    for (const QChar c : raw) {
-        if (isBoxLineBreak(c))
-            out += lineBreak_;
-        else
-            out += c.unicode();
+    // The box's lines; each one the edit left as it was keeps its stored break.
+    const std::u16string edited = raw.toStdU16String();
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= edited.size(); ++i) {
+        if (i == edited.size() || isBoxLineBreak(QChar(edited[i]))) {
+            lines.emplace_back(std::u16string_view(edited).substr(start, i - start));
+            start = i + 1;
+        }
     }
-    return out;
+    return kv::joinEditedLines(stored_, lines, lineBreak_);
 }
 
 bool EditTextDialog::eventFilter(QObject* watched, QEvent* event)

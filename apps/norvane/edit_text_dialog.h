@@ -25,8 +25,9 @@ class EditTextDialog : public QDialog {
 public:
     EditTextDialog(std::int32_t id, const kv::textdb::StoredText& stored, QWidget* parent);
 
-    // The text to store: the box's text with each line break written as the stored text's own
-    // (StoredText::lineBreak). While the box still shows the stored text, that text exactly.
+    // The text to store: the box's lines, each one left as it was followed by its stored line break,
+    // the others by the stored text's usual one (StoredText::lineBreak). While the box still shows
+    // the stored text, that text exactly.
     std::u16string text() const;
 
 signals:

@@ -9,9 +9,12 @@
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
+#include "common/return_key.h"
 #include "common/style.h"
+#include "lost_characters.h"
 #include "messages.h"
 #include "text_change.h"
+#include "translation_files.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
 #include "window_look.h"
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 // The resources of a static library are registered explicitly.
 static void initNorvaneResources() { Q_INIT_RESOURCE(norvane); }
@@ -136,6 +140,32 @@ void MainWindow::buildControls(QWidget* client)
     connect(EditText, &QAction::triggered, this, &MainWindow::EditText_Click);
     connect(List1, &QListWidget::itemSelectionChanged, this,
             [this] { EditText->setEnabled(!List1->selectedItems().isEmpty()); });
+    // Return or Enter on a selected mission edits its text, as a double-click does.
+    kvapp::onReturnKey(List1, [this] {
+        if (List1->selectedItems().isEmpty())
+            return false;
+        EditText_Click();
+        return true;
+    });
+    // Translating the whole database: in the list's context menu and, from anywhere in the window,
+    // by their shortcuts; usable once a database has loaded.
+    auto* separator = new QAction(List1);
+    separator->setSeparator(true);
+    List1->addAction(separator);
+    ExportTexts = new QAction(QStringLiteral("Export texts\u2026"), List1);
+    ExportTexts->setObjectName(QStringLiteral("ExportTexts"));
+    ExportTexts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ImportTexts = new QAction(QStringLiteral("Import texts\u2026"), List1);
+    ImportTexts->setObjectName(QStringLiteral("ImportTexts"));
+    ImportTexts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    for (QAction* action : {ExportTexts, ImportTexts}) {
+        action->setEnabled(false);
+        action->setShortcutContext(Qt::WindowShortcut);
+        List1->addAction(action);
+        addAction(action);
+    }
+    connect(ExportTexts, &QAction::triggered, this, &MainWindow::ExportTexts_Click);
+    connect(ImportTexts, &QAction::triggered, this, &MainWindow::ImportTexts_Click);
 
     Text1 = kvapp::placePixels(new QLineEdit(upper), QStringLiteral("Text1"), QRect(8, 152, 329, 21), upperOrigin);
     kvapp::setBackground(Text1, Qt::white);
@@ -239,6 +269,29 @@ void MainWindow::EditMissionText(int row)
     });
 }
 
+void MainWindow::ExportTexts_Click()
+{
+    if (!DatabasePath.isEmpty())
+        exportTranslation(this, dialogs_, DatabasePath);
+}
+
+void MainWindow::ImportTexts_Click()
+{
+    if (DatabasePath.isEmpty())
+        return;
+    importTranslation(this, dialogs_, DatabasePath, [this](std::size_t) {
+        // The selection stays on the entry it was on.
+        const int row = List1->selectedItems().isEmpty() ? -1 : List1->currentRow();
+        const std::uint32_t selected =
+            row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size() ? MissionEntries[static_cast<std::size_t>(row)] : 0;
+        if (!LoadMissionList() || selected == 0)
+            return;
+        const auto kept = std::find(MissionEntries.begin(), MissionEntries.end(), selected);
+        if (kept != MissionEntries.end())
+            List1Click->selectRow(static_cast<int>(kept - MissionEntries.begin()));
+    });
+}
+
 void MainWindow::OpenTextDb()
 {
     Frame1->hide();
@@ -264,7 +317,12 @@ bool MainWindow::LoadMissionList()
     MissionEntries = scan.entries;
     if (!scan.ok()) {
         List1->setCurrentRow(-1);
-        dialogs_.message(this, QString(), QStringLiteral("ERROR!"), kvapp::MessageIcon::Exclamation);
+        // No mission is selected: the boxes no longer show one of the database before.
+        Text3->clear();
+        Text4->clear();
+        const QFileInfo file(DatabasePath);
+        const auto size = file.isFile() ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(file.size())) : std::nullopt;
+        dialogs_.message(this, QString(), loadFailureText(*scan.failure, size), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
         return false;
     }
@@ -275,6 +333,8 @@ bool MainWindow::LoadMissionList()
 
 void MainWindow::Command1_Click()
 {
+    if (!DatabasePath.isEmpty() && !acceptLostCharacters(this, dialogs_, kvapp::toU16(Text1->text())))
+        return;
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
                                                         commitAtomically);
     if (!inserted) {
@@ -285,6 +345,9 @@ void MainWindow::Command1_Click()
         return;
     LoadMissionList();
     dialogs_.message(this, QString(), QStringLiteral("All Right!"), kvapp::MessageIcon::Information);
+    // The text stays in its box; the keyboard goes to the list, on the new mission, so that only
+    // a deliberate press of Insert inserts the text again.
+    List1->setFocus();
 }
 
 void MainWindow::setInsertionEnabled(bool enabled)
@@ -292,6 +355,8 @@ void MainWindow::setInsertionEnabled(bool enabled)
     List1->setEnabled(enabled);
     Text1->setEnabled(enabled);
     Command1->setEnabled(enabled);
+    ExportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
+    ImportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
 }
 
 } // namespace norvane

@@ -2,8 +2,10 @@
 #pragma once
 // The mission text tool window, Form1: the mission list of a text database, the box and button
 // that insert a new text, the selected mission's image name and ID, the database path and the
-// about pane. A double-click on a mission, or the list's context menu item "Edit text…", opens the
-// dialog that changes the mission's text.
+// about pane. A double-click on a mission, Return or Enter on it, or the list's context menu item
+// "Edit text…" opens the dialog that changes the mission's text.
+// The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
+// whole database through a PO or CSV file.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -40,6 +42,8 @@ private:
     void List1_Click(int row);
     void List1_DblClick(int row);
     void EditText_Click();
+    void ExportTexts_Click();
+    void ImportTexts_Click();
     void Command1_Click();
     void Command2_Click();
 
@@ -56,6 +60,8 @@ private:
 
     QListWidget* List1 = nullptr;
     QAction* EditText = nullptr;
+    QAction* ExportTexts = nullptr;
+    QAction* ImportTexts = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLineEdit* Text2 = nullptr;

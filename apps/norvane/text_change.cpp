@@ -6,32 +6,11 @@
 #include "common/dialogs.h"
 #include "common/qt_text.h"
 #include "edit_text_dialog.h"
-#include "text/cp1251.h"
-
-#include <QStringList>
+#include "lost_characters.h"
 
 #include <filesystem>
 
 namespace norvane {
-
-namespace {
-
-// Asks before characters are stored as "?"; true to go on.
-bool acceptLostCharacters(QWidget* parent, kvapp::Dialogs& dialogs, const std::u16string& text)
-{
-    const auto lacking = kv::charactersOutsideCp1251(text);
-    if (lacking.empty())
-        return true;
-    QStringList shown;
-    for (const auto& c : lacking)
-        shown << kvapp::toQString(c);
-    const QString question =
-        QStringLiteral("The text holds characters that Windows-1251 lacks: %1\nEach of them will be stored as \"?\".")
-            .arg(shown.join(QStringLiteral(" ")));
-    return dialogs.confirm(parent, QString(), question, kvapp::MessageIcon::Exclamation);
-}
-
-} // namespace
 
 void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
                      kv::textdb::EntryRef ref, std::function<void()> changed)

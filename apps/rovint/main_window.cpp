@@ -11,6 +11,7 @@
 #include "messages.h"
 
 #include "carindex/car_field.h"
+#include "text/cp1251.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 // Resources are compiled into the static window library; the linker keeps them only when named.
 static void initRovintResources() { Q_INIT_RESOURCE(rovint); }
@@ -208,6 +211,15 @@ void MainWindow::Command2_Click()
         boxes[i]->setFocus();
         return;
     }
+
+    // Characters that Windows-1251 lacks are stored as "?" only when the user agrees.
+    const std::array<std::u16string, 4> typed{kvapp::toU16(Text1->text()), kvapp::toU16(Text2->text()),
+                                              kvapp::toU16(Text3->text()), kvapp::toU16(Text4->text())};
+    const std::array<std::u16string_view, 4> typedViews{typed[0], typed[1], typed[2], typed[3]};
+    if (const auto lacking = kv::listCharactersOutsideCp1251(typedViews); !lacking.empty() &&
+        !dialogs_.confirm(this, formCaption(), lostCharactersText(kvapp::toQString(lacking)),
+                          kvapp::MessageIcon::Exclamation))
+        return;
 
     CarIndexRecord record = ShownRecord;  // extra goes back as it was read
     record.carName = encodeCarField(kvapp::toU16(Text1->text()));

@@ -67,6 +67,33 @@ QString unreadRecordText(std::int32_t record)
         .arg(record);
 }
 
+QString shortFileText(const QString& path, std::uint64_t fileLength, const kv::carindex::CarsInFile& cars)
+{
+    const QString saving = QStringLiteral("Сохранение любой из них удлинит файл до конца её записи, "
+                                          "а промежуток до неё заполнится нулями.");
+    if (fileLength == 0)
+        return QStringLiteral("Файл carindex.def пуст:\n%1\n\nВсе 81 машина в списке пустые. ").arg(kvapp::displayPath(path)) + saving;
+    QString text = QStringLiteral("Файл carindex.def короче 82 записей по 168 байт (его длина %1 байт):\n%2\n\n")
+                       .arg(fileLength)
+                       .arg(kvapp::displayPath(path));
+    if (cars.whole > 0)
+        text += QStringLiteral("Целиком в нём записаны %1 из 81 машин списка: первые %1 (записи со 2-й по %2-ю).")
+                    .arg(cars.whole)
+                    .arg(cars.whole + 1);
+    else
+        text += QStringLiteral("В нём нет ни одной целой записи машины.");
+    if (cars.cut)
+        text += QStringLiteral(" Запись %1 обрывается концом файла: её недостающие байты показаны нулями.")
+                    .arg(cars.whole + 2);
+    return text + QStringLiteral(" Остальные машины показаны пустыми. ") + saving;
+}
+
+QString lostCharactersText(const QString& listed)
+{
+    return QStringLiteral("В полях есть символы, которых нет в кодировке Windows-1251: %1\n"
+                          "Каждый из них будет записан в файл как «?».").arg(listed);
+}
+
 QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path)
 {
     QString text;

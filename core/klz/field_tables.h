@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The field table of each record kind: one row per editor text box, in text-box order.
-// Rows give the box index, the label beside it, the record offset, the stored type and the
-// member of the kind's record structure. The object link field is in no table.
+// The field table of each record kind, the one description of its records: one row per editor
+// text box, in text-box order, giving the box index, the label beside it, the record offset, the
+// stored type and the field's name. The object link field is in no table; every byte of a record
+// that no row names is neither read nor written.
 #include "klz/fields.h"
 
 #include <array>

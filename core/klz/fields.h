@@ -20,7 +20,7 @@ struct FieldSpec {
     std::u16string_view label;
     int offset;              // record offset
     FieldType type;
-    std::string_view name;   // member of the kind's record structure
+    std::string_view name;   // the field's name (an element of a group as "clipCentre[2]")
 };
 
 // The kind's table, in text-box order.

@@ -180,7 +180,7 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, ByteSource& file, c
 
     const std::int64_t base = document.CollisionBase;
     for (PrimitiveKind kind : CountOrder)
-        if (auto r = readInto(countField(document, kind), base + countFieldOffset(kind)); !r)
+        if (auto r = readInto(document.section(kind).Count, base + countFieldOffset(kind)); !r)
             return r;
     if (auto r = readInto(document.TableCountA, base + TableCountAOffset); !r)
         return r;
@@ -203,7 +203,7 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, ByteSource& file, c
     if (!starts)
         return unexpected(starts.error());
     for (PrimitiveKind kind : AllKinds)
-        startField(document, kind) = starts->start[kindIndex(kind)];
+        document.section(kind).Start = starts->start[kindIndex(kind)];
 
     if (document.ObjectCount < 0)
         return unexpected(failure(KlzErrorKind::NegativeObjectCount, path, 12));

@@ -77,9 +77,7 @@ Expected<PlanEntry, KlzError> readPlanEntry(const KlzDocument& document, ByteSou
 
 Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document)
 {
-    const bool any = std::any_of(AllKinds.begin(), AllKinds.end(),
-                                 [&](PrimitiveKind kind) { return !positions(document, kind).empty(); });
-    if (!any)
+    if (document.Path.empty())
         return ObjectPlan{};
     auto file = BinaryFile::open(document.Path, BinaryFile::Mode::Read);
     if (!file)

@@ -52,7 +52,8 @@ PlanEntry planEntry(PrimitiveKind kind, std::int32_t item, std::span<const Field
 
 // Every record of the document's six position lists (the selected object's), in one pass.
 Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document, ByteSource& source);
-// The same from document.Path, opened once for reading; an object without records opens nothing.
+// The same from document.Path, opened once for reading, also for an object without records, so
+// that a file gone or unreadable since the load is told; a document never loaded reads nothing.
 Expected<ObjectPlan, KlzError> readObjectPlan(const KlzDocument& document);
 
 // The entry of one record read again, after a save (from document.Path, opened for reading).

@@ -45,16 +45,31 @@ constexpr std::array<int, 3> PlaneCentre = {rowOf(PrimitiveKind::Plane, "clipCen
                                             rowOf(PrimitiveKind::Plane, "clipCentre[1]"),
                                             rowOf(PrimitiveKind::Plane, "clipCentre[2]")};
 
-constexpr std::array<int, 6> BoxPlacing = {1, 2, 3, 4, 5, 6};
-constexpr std::array<int, 9> RotatedBoxPlacing = {1, 2, 3, 4, 5, 6, 13, 14, 15};
-constexpr std::array<int, 4> SpherePlacing = {1, 2, 3, 4};
-constexpr std::array<int, 3> CylinderPlacing = {1, 2, 3};
-constexpr std::array<int, 9> PlanePlacing = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+// The rows of the named fields, in table order: the values a hover lists beside the shape.
+template <std::size_t N>
+constexpr std::array<int, N> rowsOf(PrimitiveKind kind, const std::array<std::string_view, N>& names)
+{
+    std::array<int, N> rows{};
+    for (std::size_t i = 0; i < N; ++i)
+        rows[i] = rowOf(kind, names[i]);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
-// The placing rows are exactly the rows that the geometry reads (the plane's extents aside).
-static_assert(BoxCorners.minX == 1 && BoxCorners.maxZ == 6);
-static_assert(RotatedBoxCorners.minZ == 2 && RotatedBoxCorners.minY == 3 && RotatedBoxCentre[2] == 15);
-static_assert(SphereRows[0] == 1 && SphereRows[3] == 4 && CylinderRows[2] == 3 && PlaneCentre[0] == 7);
+constexpr std::array<std::string_view, 6> CornerNames = {"minX", "minY", "minZ", "maxX", "maxY", "maxZ"};
+
+constexpr auto BoxPlacing = rowsOf(PrimitiveKind::Box, CornerNames);
+constexpr auto RotatedBoxPlacing =
+    rowsOf(PrimitiveKind::RotatedBox, std::array<std::string_view, 9>{"minX", "minY", "minZ", "maxX", "maxY", "maxZ",
+                                                                     "boxCentre[0]", "boxCentre[1]", "boxCentre[2]"});
+constexpr auto SpherePlacing =
+    rowsOf(PrimitiveKind::Sphere, std::array<std::string_view, 4>{"centreX", "centreY", "centreZ", "radius"});
+constexpr auto CylinderPlacing = rowsOf(PrimitiveKind::Cylinder, std::array<std::string_view, 3>{"x", "z", "radius"});
+// The plane's extents are listed beside its mark, though they place nothing.
+constexpr auto PlanePlacing = rowsOf(
+    PrimitiveKind::Plane, std::array<std::string_view, 9>{"negOffsetX", "negOffsetZ", "negOffsetY", "posOffsetX",
+                                                         "posOffsetZ", "posOffsetY", "clipCentre[0]", "clipCentre[1]",
+                                                         "clipCentre[2]"});
 
 class Values {
 public:

@@ -100,6 +100,19 @@ std::vector<std::u16string> charactersOutsideCp1251(std::u16string_view text)
     return lacking;
 }
 
+std::u16string listCharactersOutsideCp1251(std::span<const std::u16string_view> texts)
+{
+    std::vector<std::u16string> lacking;
+    for (const std::u16string_view text : texts)
+        for (auto& character : charactersOutsideCp1251(text))
+            if (std::find(lacking.begin(), lacking.end(), character) == lacking.end())
+                lacking.push_back(std::move(character));
+    std::u16string list;
+    for (const auto& character : lacking)
+        list += (list.empty() ? u"" : u" ") + character;
+    return list;
+}
+
 std::u16string_view untilFirstZero(std::u16string_view text) noexcept
 {
     return text.substr(0, std::min(text.find(u'\0'), text.size()));

@@ -22,6 +22,10 @@ std::vector<std::byte> encodeCp1251(std::u16string_view text);
 // The characters of text that the code page lacks (those encodeCp1251 stores as "?"), each once,
 // in the order they first appear; a surrogate pair is one character.
 std::vector<std::u16string> charactersOutsideCp1251(std::u16string_view text);
+// The same over several texts (boxes) as one list for a warning: each character once, in the order
+// it first appears, the characters separated by spaces ("\u2713 \U0001F600"); empty when the code
+// page has every character of every text.
+std::u16string listCharactersOutsideCp1251(std::span<const std::u16string_view> texts);
 
 // The text up to, not including, its first zero character.
 std::u16string_view untilFirstZero(std::u16string_view text) noexcept;

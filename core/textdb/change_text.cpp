@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace kv::textdb {
 
@@ -65,6 +66,28 @@ std::u16string firstLineBreak(std::span<const std::byte> bytes)
     return *found == std::byte{'\r'} ? u"\r" : u"\n";
 }
 
+// The first entry other than ref.entry whose text lies partly in the text at place: its textOffset
+// points inside it, or before it with no zero byte between (the entry's text runs on into it).
+// Entries that start where it starts share it whole and are no such entry.
+std::optional<TextDbError> otherEntryInText(std::span<const std::byte> db, EntryRef ref, const TextPlace& place)
+{
+    const auto t = static_cast<std::int64_t>(place.start);
+    const auto zero = static_cast<std::int64_t>(place.end);
+    // The last zero byte before the text, -1 when there is none: a text that starts after it and
+    // before t has no zero byte of its own before t.
+    const auto before = db.first(place.start);
+    const auto lastZero = std::find(before.rbegin(), before.rend(), std::byte{0});
+    const std::int64_t runsFrom = lastZero == before.rend() ? -1 : static_cast<std::int64_t>(before.rend() - lastZero) - 1;
+    for (std::uint64_t j = 1; j <= place.entryCount; ++j) {
+        const auto at = TextDb::entryOffset(j);
+        const std::int64_t tj = loadLE<std::int32_t>(db.data() + at + TextDb::TextOffsetField);
+        if (j != ref.entry && tj != t && tj > runsFrom && tj < zero)
+            return refusal(TextDbErrorKind::OtherEntryInText, at + TextDb::TextOffsetField,
+                           loadLE<std::int32_t>(db.data() + at + TextDb::IdField));
+    }
+    return std::nullopt;
+}
+
 template <class T>
 Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::filesystem::path& path)
 {
@@ -86,6 +109,8 @@ Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, En
     if (std::equal(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start),
                    buffer.begin() + static_cast<std::ptrdiff_t>(place->end)))
         return false;
+    if (auto overlapping = otherEntryInText(buffer, ref, *place))
+        return unexpected(std::move(*overlapping));
 
     // B[0, t), the new text, B[t + s0, L): the old text's zero byte and everything after it.
     const std::size_t length = buffer.size();
@@ -98,11 +123,14 @@ Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, En
 
     // The index lies before the text area, so its bytes are where they were.
     const auto by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(oldSize);
+    // Offsets at t share the text and stay; those from the old zero byte on move.
+    const auto t = static_cast<std::int64_t>(place->start);
     const auto oldZero = static_cast<std::int64_t>(place->end);
     std::byte* out = buffer.data();
     for (std::uint64_t j = 1; j <= place->entryCount; ++j) {
         const auto field = TextDb::entryOffset(j) + TextDb::TextOffsetField;
-        if (j == ref.entry || loadLE<std::int32_t>(out + field) < oldZero)
+        const std::int64_t tj = loadLE<std::int32_t>(out + field);
+        if (j == ref.entry || tj == t || tj < oldZero)
             continue;
         storeLE<std::uint32_t>(out + field, loadLE<std::uint32_t>(out + field) + by);
     }
@@ -131,6 +159,10 @@ Expected<StoredText, TextDbError> readMissionText(const std::filesystem::path& p
     auto place = placeOfText(db, ref);
     if (!place)
         return withPath(std::move(place), path);
+    if (auto overlapping = otherEntryInText(db, ref, *place)) {
+        overlapping->path = path;
+        return unexpected(std::move(*overlapping));
+    }
     const auto text = db.subspan(place->start, place->end - place->start);
     std::u16string lineBreak = firstLineBreak(text);
     if (lineBreak.empty())

@@ -25,6 +25,12 @@ enum class TextDbErrorKind {
     TextNotTerminated,     // no zero byte ends the entry's text before the end of the file (offset: the text)
     ZeroInText,            // the new text holds a zero character, which would end it early
     CommitFailed,          // the commit step could not replace the file
+    // Another entry's text lies partly in the text to change: it starts inside it, or runs on into
+    // it from before, so the change would give that entry other bytes (offset: that entry's
+    // textOffset field, so its number is offset / 8; value: its id).
+    OtherEntryInText,
+    // Two changes of one shared text differ (offset: the text, value: the entry).
+    TextsOverlap,
 };
 
 struct TextDbError {

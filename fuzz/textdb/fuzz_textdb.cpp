@@ -7,11 +7,14 @@
 // by 8 (before the anchor) or s + 9 (from the anchor on), the new text at the anchor's old offset
 // + 8, and every old text that lies where its move assumes it unchanged.
 //
-// Then the texts of the listed missions and of the first and last index entries are changed. When
-// a change succeeds, the new file must be the old one with exactly that text replaced: every id
-// and the header kept, every other offset kept or moved by the difference in length, every other
-// text that lies wholly before the changed one or after it unchanged, and the new text in its
-// place. The text shown for an entry is available exactly when its change goes through.
+// Then the texts of the listed missions and of the first and last index entries are changed. A
+// change is refused exactly when another entry's text shares bytes with the changed one without
+// starting where it starts (and the text is not the stored one). When a change succeeds, the new
+// file must be the old one with exactly that text replaced: every id and the header kept, every
+// other offset kept, or moved by the difference in length when it lies at or past the old zero
+// byte, every other text in the text area reading as it did, those sharing the changed text's start
+// reading the new text. The text shown for an entry is available exactly when its change goes
+// through, but for a stored text given again.
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "io/little_endian.h"
@@ -103,29 +106,69 @@ void checkInsertion(Bytes before, Bytes after, Bytes text)
     }
 }
 
-void checkChange(Bytes before, Bytes after, kv::textdb::EntryRef ref, Bytes text)
+// The first entry other than ref.entry whose text shares bytes with the text at t (its zero at
+// zero) without starting at t: it starts inside it, or before it and runs on into it. 0 for none.
+std::uint64_t firstOverlapping(Bytes before, std::uint64_t count, std::uint64_t entry, std::int64_t t, std::uint64_t zero)
+{
+    for (std::uint64_t j = 1; j <= count; ++j) {
+        const std::int64_t tj = int32At(before, 8 * j + 4);
+        if (j == entry || tj == t || tj < 0 || static_cast<std::uint64_t>(tj) >= before.size() ||
+            static_cast<std::uint64_t>(tj) == zero)
+            continue;
+        const std::uint64_t end = static_cast<std::uint64_t>(tj) + textAt(before, static_cast<std::uint64_t>(tj)).size();
+        if (static_cast<std::uint64_t>(tj) <= zero && end > static_cast<std::uint64_t>(t))
+            return j;
+    }
+    return 0;
+}
+
+struct OldText {
+    std::uint64_t count = 0, indexEnd = 0, zero = 0;
+    std::int64_t t = 0;
+    Bytes old;  // with its zero byte
+};
+
+OldText oldText(Bytes before, kv::textdb::EntryRef ref)
 {
     const std::uint64_t length = before.size();
     const std::int64_t n = int32At(before, 0);
     require(n >= 1 && static_cast<std::uint64_t>(8 * (n + 1)) <= length);
-    const std::uint64_t count = static_cast<std::uint64_t>(n);
-    const std::uint64_t indexEnd = 8 * (count + 1);
-    require(ref.entry >= 1 && ref.entry <= count && int32At(before, 8 * ref.entry) == ref.id);
-    const std::int64_t t = int32At(before, 8 * ref.entry + 4);
-    require(t >= static_cast<std::int64_t>(indexEnd) && static_cast<std::uint64_t>(t) < length);
-    const Bytes old = textAt(before, static_cast<std::uint64_t>(t));
-    require(!old.empty() && old.back() == std::byte{0});
-    const std::uint64_t zero = static_cast<std::uint64_t>(t) + old.size() - 1;
+    OldText o;
+    o.count = static_cast<std::uint64_t>(n);
+    o.indexEnd = 8 * (o.count + 1);
+    require(ref.entry >= 1 && ref.entry <= o.count && int32At(before, 8 * ref.entry) == ref.id);
+    o.t = int32At(before, 8 * ref.entry + 4);
+    require(o.t >= static_cast<std::int64_t>(o.indexEnd) && static_cast<std::uint64_t>(o.t) < length);
+    o.old = textAt(before, static_cast<std::uint64_t>(o.t));
+    require(!o.old.empty() && o.old.back() == std::byte{0});
+    o.zero = static_cast<std::uint64_t>(o.t) + o.old.size() - 1;
+    return o;
+}
+
+void checkChange(Bytes before, Bytes after, kv::textdb::EntryRef ref, Bytes text)
+{
+    const std::uint64_t length = before.size();
+    const OldText o = oldText(before, ref);
+    const std::uint64_t count = o.count, indexEnd = o.indexEnd, zero = o.zero;
+    const std::int64_t t = o.t;
+    const Bytes old = o.old;
+    if (sameBytes(old.first(old.size() - 1), text)) {
+        require(sameBytes(after, before));
+        return;
+    }
+    require(firstOverlapping(before, count, ref.entry, t, zero) == 0);
     const std::uint32_t by = static_cast<std::uint32_t>(text.size()) - static_cast<std::uint32_t>(old.size() - 1);
     const std::int64_t diff = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(old.size() - 1);
     require(after.size() == length - (old.size() - 1) + text.size());
 
-    // The header and the ids are kept; offsets at or past the old zero byte move, the others stay.
+    // The header and the ids are kept; offsets at or past the old zero byte move, those at the
+    // text's start and the others stay.
     require(sameBytes(after.first(8), before.first(8)));
     for (std::uint64_t j = 1; j <= count; ++j) {
         require(int32At(after, 8 * j) == int32At(before, 8 * j));
         const std::uint32_t offset = uint32At(before, 8 * j + 4);
-        const bool moves = j != ref.entry && int32At(before, 8 * j + 4) >= static_cast<std::int64_t>(zero);
+        const std::int64_t tj = int32At(before, 8 * j + 4);
+        const bool moves = j != ref.entry && tj != t && tj >= static_cast<std::int64_t>(zero);
         require(uint32At(after, 8 * j + 4) == (moves ? offset + by : offset));
     }
     // The text area: what lay before the old text, the new text, the old zero byte and the rest.
@@ -134,21 +177,31 @@ void checkChange(Bytes before, Bytes after, kv::textdb::EntryRef ref, Bytes text
     require(sameBytes(after.subspan(start, text.size()), text));
     require(sameBytes(after.subspan(start + text.size()), before.subspan(static_cast<std::size_t>(zero))));
 
-    // Every other text that lies wholly in the text area before the changed one, or after it,
-    // reads as it did.
+    // Every other text that starts in the text area reads as it did; one that shares the changed
+    // text's start reads the new text.
     for (std::uint64_t j = 1; j <= count; ++j) {
         const std::int64_t offset = int32At(before, 8 * j + 4);
-        if (j == ref.entry || offset < 0 || static_cast<std::uint64_t>(offset) >= length)
+        if (j == ref.entry || offset < static_cast<std::int64_t>(indexEnd) || static_cast<std::uint64_t>(offset) >= length)
             continue;
-        const Bytes was = textAt(before, static_cast<std::uint64_t>(offset));
-        if (offset >= static_cast<std::int64_t>(zero))
-            require(sameBytes(textAt(after, static_cast<std::uint64_t>(offset + diff)), was));
-        else if (static_cast<std::uint64_t>(offset) >= indexEnd &&
-                 static_cast<std::uint64_t>(offset) + was.size() <= static_cast<std::uint64_t>(t))
-            require(sameBytes(textAt(after, static_cast<std::uint64_t>(offset)), was));
+        const Bytes now = textAt(after, static_cast<std::uint64_t>(offset >= static_cast<std::int64_t>(zero) && offset != t
+                                                                         ? offset + diff : offset));
+        if (offset == t)
+            require(now.size() == text.size() + 1 && sameBytes(now.first(text.size()), text));
+        else
+            require(sameBytes(now, textAt(before, static_cast<std::uint64_t>(offset))));
     }
     const Bytes now = textAt(after, static_cast<std::uint64_t>(t));
     require(now.size() == text.size() + 1 && sameBytes(now.first(text.size()), text));
+}
+
+// A refused change of a text that passed the other checks names the first overlapping entry.
+void checkOverlapRefusal(Bytes before, kv::textdb::EntryRef ref, Bytes text, const kv::textdb::TextDbError& error)
+{
+    const OldText o = oldText(before, ref);
+    require(!sameBytes(o.old.first(o.old.size() - 1), text));
+    const std::uint64_t j = firstOverlapping(before, o.count, ref.entry, o.t, o.zero);
+    require(j != 0);
+    require(error.offset == static_cast<std::int64_t>(8 * j + 4) && error.value == int32At(before, 8 * j));
 }
 
 // Changes the text of each entry in refs, in memory; the first one also through the file.
@@ -160,6 +213,8 @@ void fuzzChanges(Bytes input, const std::filesystem::path& path, const std::vect
         const auto direct = kv::textdb::changeTextBytes(input, ref, encoded);
         if (direct)
             checkChange(input, *direct, ref, encoded);
+        else if (direct.error().kind == kv::textdb::TextDbErrorKind::OtherEntryInText)
+            checkOverlapRefusal(input, ref, encoded, direct.error());
         if (!first)
             continue;
         first = false;
@@ -171,7 +226,11 @@ void fuzzChanges(Bytes input, const std::filesystem::path& path, const std::vect
         };
         const auto changed = kv::textdb::changeMissionText(path, ref, Text, commit);
         require(changed.has_value() == direct.has_value());
-        require(kv::textdb::readMissionText(path, ref).has_value() == direct.has_value());
+        // The text is refused for showing when an overlap would refuse any change of it.
+        const auto shown = kv::textdb::readMissionText(path, ref);
+        if (shown.has_value() != direct.has_value())
+            require(direct && sameBytes(*direct, input) && !shown &&
+                    shown.error().kind == kv::textdb::TextDbErrorKind::OtherEntryInText);
         if (changed)
             require(*changed == kv::textdb::ChangeOutcome::Changed ? committed && *committed == *direct : !committed);
         else

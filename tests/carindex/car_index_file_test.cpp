@@ -3,6 +3,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -234,8 +235,7 @@ TEST_F(CarIndexFile, FileMarkedReadOnlyOpensForReadingAndRefusesWrites)
 #ifndef _WIN32
 // A file that the system will not open for writing (here: its owner may only read it, while its
 // group may write, so it is not marked read-only) opens for reading with the system's reason; a
-// missing file in a folder that may not be written is still an error. Root passes every
-// permission, so as root the checks run in a child process that has become the user nobody.
+// missing file in a folder that may not be written is still an error.
 TEST_F(CarIndexFile, FileTheSystemWillNotOpenForWritingOpensForReading)
 {
     using std::filesystem::perms;
@@ -248,33 +248,21 @@ TEST_F(CarIndexFile, FileTheSystemWillNotOpenForWritingOpensForReading)
                                              perms::group_exec | perms::others_read | perms::others_exec);
     std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read | perms::group_exec |
                                                  perms::others_read | perms::others_exec);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        constexpr uid_t Nobody = 65534;
-        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0))
-            _exit(10);
+    kvtest::asUnprivilegedUser({path, locked}, [&] {
         auto index = openCarIndex(dir.path());
-        if (!index)
-            _exit(11);
-        if (index->Access != CarIndexAccess::NotWritable || index->WriteRefusal != std::errc::permission_denied)
-            _exit(12);
-        if (!readCarIndexRecord(*index, 82))
-            _exit(13);
+        ASSERT_TRUE(index) << index.error().system.message();
+        EXPECT_EQ(index->Access, CarIndexAccess::NotWritable);
+        EXPECT_EQ(index->WriteRefusal, std::errc::permission_denied);
+        EXPECT_TRUE(readCarIndexRecord(*index, 82));
         const auto refused = writeCarIndexRecord(*index, 2, sampleRecord());
-        if (refused || refused.error().system != std::errc::permission_denied)
-            _exit(14);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().system, std::errc::permission_denied);
+
         auto unwritable = openCarIndex(locked);
-        if (unwritable || unwritable.error().system != std::errc::permission_denied ||
-            unwritable.error().path != locked / "carindex.def")
-            _exit(15);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::filesystem::permissions(path, perms::owner_all);
+        ASSERT_FALSE(unwritable);
+        EXPECT_EQ(unwritable.error().path, locked / "carindex.def");
+        EXPECT_EQ(unwritable.error().system, std::errc::permission_denied);
+    });
     EXPECT_EQ(kvtest::readFile(path), file);
     EXPECT_FALSE(std::filesystem::exists(locked / "carindex.def"));
 }

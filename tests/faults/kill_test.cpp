@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A text insertion or text change killed at a random moment leaves the database exactly as it was
+// A text insertion, text change or import killed at a random moment leaves the database exactly as it was
 // or exactly as the operation makes it, never a mix. The operation runs in a helper process (the
 // mission tool's atomic commit) that is killed (SIGKILL; on Windows TerminateProcess) from
 // microseconds to milliseconds after it starts; after every kill the database is compared with
@@ -11,6 +11,8 @@
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "textdb/translation.h"
+#include "interchange/po.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -207,7 +210,7 @@ void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::st
     const std::u16string target(DatabaseName.begin(), DatabaseName.end());
     for (const auto& name : leftovers)
         EXPECT_TRUE(kv::filecommit::isTemporaryName(std::u16string(name.begin(), name.end()), target)) << name;
-    std::cout << "kill test" << (operation.empty() ? " (insertion)" : " (text change)") << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
+    std::cout << "kill test" << (operation.empty() ? " (insertion)" : operation.front() == "import" ? " (import)" : " (text change)") << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
               << span.count() << " us); " << killed << " killed before the end; database old " << old
               << " times, new " << replaced << " times, never mixed; " << leftovers.size()
               << " temporary files left beside it\n";
@@ -248,4 +251,28 @@ TEST(KilledTextChange, LeavesTheOldDatabaseOrTheNewOneWhole)
     ASSERT_TRUE(after);
     ASSERT_NE(after->size(), before.size());
     killRuns(before, *after, {std::to_string(ref.entry), std::to_string(ref.id)});
+}
+
+TEST(KilledImport, LeavesTheOldDatabaseOrTheNewOneWhole)
+{
+    // Every tenth text translated: changes spread over the whole text area, one commit.
+    const Bytes before = database();
+    const auto texts = kv::textdb::exportTexts(std::span<const std::byte>(before));
+    ASSERT_TRUE(texts);
+    auto units = kv::textdb::exportUnits(*texts);
+    for (std::size_t i = 0; i < units.size(); i += 10)
+        units[i].translation = "Translated " + std::to_string(i);
+    const auto plan = kv::textdb::planImport(before, units, {});
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->changes.size(), 400u);
+    const auto after = kv::textdb::applyImport(before, plan->changes);
+    ASSERT_TRUE(after);
+    kvtest::TempDir files;
+    const fs::path po = files.file("translated.po");
+    // Only the translated texts go into the file, so that the helper's run is mostly the rewrite.
+    std::vector<kv::interchange::TranslationUnit> translated;
+    for (std::size_t i = 0; i < units.size(); i += 10)
+        translated.push_back(units[i]);
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(translated, DatabaseName);
+    killRuns(before, *after, {"import", po.string()});
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The mission tool's insertion and text change on a disk that fills up while the new database is
+// The mission tool's insertion, text change and import of translations on a disk that fills up while the new database is
 // written (a file size limit, which binds root as well): the failure is reported, the database,
 // the list and the directory stay as they were, and the same operation goes through once there is
 // room again.
 #include "edit_text_dialog.h"
+#include "import_plan_dialog.h"
 #include "main_window.h"
 
+#include "interchange/po.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_dialogs.h"
 #include "textdb_fixture.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -129,6 +132,48 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
     EXPECT_EQ(items(list), QStringList{"The first mission, with a longer text"});
     EXPECT_EQ(kvtest::readFile(path),
               kvtest::buildDb({{100, "abcd"}, {5000, "The first mission, with a longer text"}, {6000, "end"}, {6001, "after"}}));
+}
+
+TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
+{
+    KV_NEEDS_FILE_SIZE_LIMIT();
+    kvtest::TempDir dir;
+    kvtest::TempDir elsewhere;
+    const auto path = dir.file("textdb_en.def");
+    const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    kvtest::writeFile(path, db);
+    const auto po = elsewhere.file("textdb_en.po");
+    std::vector<kv::interchange::TranslationUnit> units(1);
+    units[0].key = "5000";
+    units[0].source = "First mission";
+    units[0].translation = "The first mission, translated at length";
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+
+    OpenedWindow opened(path);
+    auto& [dialogs, window, list] = opened;
+    ASSERT_TRUE(list);
+    dialogs.answerOpen(QString::fromStdString(po.string()));
+    window.findChild<QAction*>("ImportTexts")->trigger();
+    auto* plan = window.findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
+    ASSERT_TRUE(plan);
+    auto* import = plan->findChild<QPushButton*>("ImportButton");
+    ASSERT_TRUE(import && import->isEnabled());
+    {
+        kvtest::FileSizeLimit full(db.size());
+        QTest::mouseClick(import, Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), db);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"textdb_en.def"}) << "no temporary file is left";
+    EXPECT_EQ(items(list), QStringList{"First mission"});
+    EXPECT_TRUE(plan->isVisible());
+
+    QTest::mouseClick(import, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "1 text changed.");
+    EXPECT_EQ(items(list), QStringList{"The first mission, translated at length"});
 }
 
 } // namespace

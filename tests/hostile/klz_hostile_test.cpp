@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Hostile collision trees against every collision-tree operation: the tree cut at every
 // structural boundary, counts and positions outside their ranges, sections before the file and
-// far past it, a directory or nothing in place of the file. Every write is checked against the
+// far past it, a directory or nothing in place of the file. The operations run on the bytes in
+// memory, and a few cases through the path forms on a file; every write is checked against the
 // whole file: the named bytes change and nothing else.
 #include "hostile_tree.h"
 
@@ -13,7 +14,6 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "klz/object_plan.h"
-#include "klz/records.h"
 
 #include <gtest/gtest.h>
 
@@ -102,43 +102,6 @@ std::vector<kv::FieldValue> flipped(std::vector<kv::FieldValue> values, std::spa
     return values;
 }
 
-// One kind's record codec: read the record; copy the record at P from one file into another;
-// write the all-zero record.
-struct Codec {
-    PrimitiveKind kind;
-    std::function<std::optional<KlzError>(const fs::path&, std::int64_t)> read;
-    std::function<std::optional<KlzError>(const fs::path& from, const fs::path& to, std::int64_t)> copy;
-    std::function<std::optional<KlzError>(const fs::path&, std::int64_t)> zero;
-};
-
-template <class Record>
-Codec codecOf(PrimitiveKind kind, kv::Expected<Record, KlzError> (*read)(const fs::path&, std::int64_t),
-              kv::Expected<void, KlzError> (*write)(const fs::path&, std::int64_t, const Record&))
-{
-    return Codec{
-        kind,
-        [read](const fs::path& path, std::int64_t p) { return errorOf(read(path, p)); },
-        [read, write](const fs::path& from, const fs::path& to, std::int64_t p) {
-            auto record = read(from, p);
-            return errorOf(write(to, p, record ? *record : Record{}));
-        },
-        [write](const fs::path& path, std::int64_t p) { return errorOf(write(path, p, Record{})); },
-    };
-}
-
-const std::vector<Codec>& codecs()
-{
-    static const std::vector<Codec> all = {
-        codecOf<FaceRecord>(PrimitiveKind::Face, readFaceRecord, writeFaceRecord),
-        codecOf<BoxRecord>(PrimitiveKind::Box, readBoxRecord, writeBoxRecord),
-        codecOf<RotatedBoxRecord>(PrimitiveKind::RotatedBox, readRotatedBoxRecord, writeRotatedBoxRecord),
-        codecOf<CylinderRecord>(PrimitiveKind::Cylinder, readCylinderRecord, writeCylinderRecord),
-        codecOf<PlaneRecord>(PrimitiveKind::Plane, readPlaneRecord, writePlaneRecord),
-        codecOf<SphereRecord>(PrimitiveKind::Sphere, readSphereRecord, writeSphereRecord),
-    };
-    return all;
-}
-
 // The file length at which a cut leaves the tree, and what the load then reports: a failed read
 // at the first field that the cut leaves incomplete, with the names read before it handed on.
 struct Cut {
@@ -194,17 +157,17 @@ Bytes cutTo(const Bytes& file, std::int64_t length)
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
+// The operations run on bytes in memory; a few cases run the path forms on a file as well.
 struct HostileTree : ::testing::Test {
     kvtest::TempDir dir;
     fs::path path = dir.file("tree.klz");
-    fs::path intactPath = dir.file("intact.klz");
     Bytes intact = kvtest::buildTree();
     KlzDocument document; // loaded from the intact tree
 
     void SetUp() override
     {
-        kvtest::writeFile(intactPath, intact);
-        ASSERT_TRUE(loadDocument(document, intactPath, nullptr));
+        kv::MemoryBytes source(intact);
+        ASSERT_TRUE(loadDocument(document, source, nullptr));
     }
 
     // Runs op on a file holding bytes; checks the file afterwards is expected (bytes when none).
@@ -215,22 +178,64 @@ struct HostileTree : ::testing::Test {
         EXPECT_EQ(kvtest::readFile(path), expected.value_or(bytes)) << "file contents after the operation";
     }
 
-    void expectOutside(const std::optional<KlzError>& error, std::int64_t position)
+    // Runs op on the bytes in memory; checks them afterwards as onFile checks the file.
+    static void inMemory(const Bytes& bytes, const std::function<void(kv::MemoryBytes&)>& op,
+                         const std::optional<Bytes>& expected = {})
+    {
+        kv::MemoryBytes source(bytes);
+        op(source);
+        EXPECT_EQ(source.bytes(), expected.value_or(bytes)) << "bytes after the operation";
+    }
+
+    static void expectOutside(const std::optional<KlzError>& error, std::int64_t position, const fs::path& where)
     {
         ASSERT_TRUE(error) << "a record outside the file must be refused";
         EXPECT_EQ(error->kind, KlzErrorKind::RecordOutsideFile);
-        EXPECT_EQ(error->path, path);
+        EXPECT_EQ(error->path, where);
         // The record offset P - 1; the lowest position has none below it.
         EXPECT_EQ(error->offset, position > Int64Min ? position - 1 : Int64Min);
     }
 
-    // readFields, writeFields and the kind's codec at record position P of a file holding bytes:
-    // a record wholly inside is read as stored and written in its named bytes only; any other is
-    // refused with the file unchanged.
-    void recordOperations(const Bytes& bytes, PrimitiveKind kind, std::int64_t position)
+    // readFields and writeFields at record position P of bytes in memory: a record wholly inside
+    // is read as stored, written in its named bytes only, and read and written back unchanged;
+    // any other is refused with the bytes unchanged.
+    static void recordOperations(const Bytes& bytes, PrimitiveKind kind, std::int64_t position)
     {
         const auto table = fieldTable(kind);
-        const auto& codec = codecs()[kindIndex(kind)];
+        const bool inside = position >= 1 && recordInside(position - 1, kind, static_cast<std::int64_t>(bytes.size()));
+        if (inside) {
+            const auto stored = fieldsIn(bytes, position, table);
+            inMemory(bytes, [&](kv::MemoryBytes& source) {
+                auto read = readFields(source, position, table);
+                ASSERT_TRUE(read) << "readFields";
+                EXPECT_EQ(*read, stored);
+                EXPECT_FALSE(errorOf(writeFields(source, position, table, *read))) << "write-back";
+            });
+            const auto values = flipped(stored, table);
+            inMemory(bytes,
+                     [&](kv::MemoryBytes& source) {
+                         EXPECT_FALSE(errorOf(writeFields(source, position, table, values))) << "writeFields";
+                     },
+                     withFields(bytes, position, table, values));
+            const std::vector<kv::FieldValue> zeros(table.size());
+            inMemory(bytes,
+                     [&](kv::MemoryBytes& source) {
+                         EXPECT_FALSE(errorOf(writeFields(source, position, table, zeros))) << "zero write";
+                     },
+                     withFields(bytes, position, table, zeros));
+        } else {
+            const std::vector<kv::FieldValue> values(table.size(), kv::FieldValue{0x5A5A5A5A});
+            inMemory(bytes, [&](kv::MemoryBytes& source) {
+                expectOutside(errorOf(readFields(source, position, table)), position, {});
+                expectOutside(errorOf(writeFields(source, position, table, values)), position, {});
+            });
+        }
+    }
+
+    // The same through the path forms, each opening the file anew.
+    void recordOperationsOnFile(const Bytes& bytes, PrimitiveKind kind, std::int64_t position)
+    {
+        const auto table = fieldTable(kind);
         const bool inside = position >= 1 && recordInside(position - 1, kind, static_cast<std::int64_t>(bytes.size()));
         if (inside) {
             const auto stored = fieldsIn(bytes, position, table);
@@ -242,18 +247,10 @@ struct HostileTree : ::testing::Test {
             const auto values = flipped(stored, table);
             onFile(bytes, [&] { EXPECT_FALSE(errorOf(writeFields(path, position, table, values))) << "writeFields"; },
                    withFields(bytes, position, table, values));
-            onFile(bytes, [&] { EXPECT_FALSE(codec.read(path, position)) << "codec read"; });
-            // The record read from this file and written back leaves every byte as it was.
-            onFile(bytes, [&] { EXPECT_FALSE(codec.copy(path, path, position)) << "codec write-back"; });
-            onFile(bytes, [&] { EXPECT_FALSE(codec.zero(path, position)) << "codec zero write"; },
-                   withFields(bytes, position, table, std::vector<kv::FieldValue>(table.size())));
         } else {
             const std::vector<kv::FieldValue> values(table.size(), kv::FieldValue{0x5A5A5A5A});
-            onFile(bytes, [&] { expectOutside(errorOf(readFields(path, position, table)), position); });
-            onFile(bytes, [&] { expectOutside(errorOf(writeFields(path, position, table, values)), position); });
-            onFile(bytes, [&] { expectOutside(codec.read(path, position), position); });
-            onFile(bytes, [&] { expectOutside(codec.copy(intactPath, path, position), position); });
-            onFile(bytes, [&] { expectOutside(codec.zero(path, position), position); });
+            onFile(bytes, [&] { expectOutside(errorOf(readFields(path, position, table)), position, path); });
+            onFile(bytes, [&] { expectOutside(errorOf(writeFields(path, position, table, values)), position, path); });
         }
     }
 };
@@ -327,6 +324,13 @@ TEST_F(HostileTree, RecordsOfATreeCutAfterItsLoad)
                 recordOperations(bytes, kind, kvtest::treeRecordOffset(kind, j) + 1);
             }
     }
+    // The path forms on a file cut inside a record, right after it, and whole.
+    const PrimitiveKind kind = PrimitiveKind::Plane;
+    const std::int64_t record = kvtest::treeRecordOffset(kind, 1);
+    for (std::int64_t length : {record + 100, record + treeLayoutOf(kind).recordSize, kvtest::treeLength()}) {
+        SCOPED_TRACE("on a file of " + std::to_string(length) + " bytes");
+        recordOperationsOnFile(cutTo(intact, length), kind, record + 1);
+    }
 }
 
 TEST_F(HostileTree, PlanOfATreeCutAfterItsLoadOrOfPositionsOutsideIt)
@@ -372,6 +376,10 @@ TEST_F(HostileTree, RecordPositionsOutsideTheFile)
             SCOPED_TRACE(std::string(kindName(kind)) + " at position " + std::to_string(position));
             recordOperations(intact, kind, position);
         }
+    for (std::int64_t position : {std::int64_t{0}, Int64Min, length - 1, Int64Max}) {
+        SCOPED_TRACE("on a file, at position " + std::to_string(position));
+        recordOperationsOnFile(intact, PrimitiveKind::Cylinder, position);
+    }
 }
 
 TEST_F(HostileTree, DirectoryOrNothingInPlaceOfTheFile)
@@ -392,13 +400,9 @@ TEST_F(HostileTree, DirectoryOrNothingInPlaceOfTheFile)
         for (PrimitiveKind kind : AllKinds) {
             SCOPED_TRACE(kindName(kind));
             const auto table = fieldTable(kind);
-            const auto& codec = codecs()[kindIndex(kind)];
             expectOpenFailed(errorOf(readFields(path, position, table)), "readFields");
             expectOpenFailed(errorOf(writeFields(path, position, table, std::vector<kv::FieldValue>(table.size()))),
                              "writeFields");
-            expectOpenFailed(codec.read(path, position), "codec read");
-            expectOpenFailed(codec.copy(intactPath, path, position), "codec write");
-            expectOpenFailed(codec.zero(path, position), "codec zero write");
         }
         // Nothing was created in place of a missing file, and the directory is still one.
         EXPECT_EQ(fs::exists(path), directory);
@@ -434,8 +438,8 @@ TEST_F(HostileTree, ObjectOffsetsAtAndPastTheEnd)
         patched.raw(0, intact).i32(28, c.offset);
         KlzDocument loaded;
         std::vector<std::u16string> handed;
-        onFile(patched.bytes(), [&] {
-            auto result = loadDocument(loaded, path, [&](std::u16string_view n) { handed.emplace_back(n); });
+        inMemory(patched.bytes(), [&](kv::MemoryBytes& source) {
+            auto result = loadDocument(loaded, source, [&](std::u16string_view n) { handed.emplace_back(n); });
             ASSERT_EQ(result.has_value(), !c.error);
             if (c.error) {
                 EXPECT_EQ(result.error().kind, *c.error);
@@ -490,8 +494,8 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
         kvtest::ByteBuilder patched;
         patched.raw(0, intact).i32(static_cast<std::size_t>(kvtest::TreeBase + treeLayoutOf(c.kind).countOffset), c.count);
         KlzDocument loaded;
-        onFile(patched.bytes(), [&] {
-            auto result = loadDocument(loaded, path, nullptr);
+        inMemory(patched.bytes(), [&](kv::MemoryBytes& source) {
+            auto result = loadDocument(loaded, source, nullptr);
             if (c.error) {
                 ASSERT_FALSE(result);
                 EXPECT_EQ(result.error().kind, *c.error);
@@ -503,8 +507,7 @@ TEST_F(HostileTree, CountsOutsideTheirRangeOrOverflowingThePositions)
             }
             ASSERT_TRUE(result);
             // The kind's own records: none for -1; for a huge count, those the file holds.
-            auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-            ASSERT_TRUE(file);
+            kv::MemoryBytes* file = &source;
             for (std::int32_t index : ScanIndices) {
                 auto found = collectPrimitives(loaded, *file, c.kind, index);
                 ASSERT_TRUE(found);
@@ -553,11 +556,10 @@ TEST_F(HostileTree, SectionsStartingBeforeTheFile)
     kvtest::ByteBuilder patched;
     patched.raw(0, intact).i32(kvtest::TreeBase + 24, -48);
     KlzDocument loaded;
-    onFile(patched.bytes(), [&] {
-        ASSERT_TRUE(loadDocument(loaded, path, nullptr));
+    inMemory(patched.bytes(), [&](kv::MemoryBytes& source) {
+        ASSERT_TRUE(loadDocument(loaded, source, nullptr));
         ASSERT_EQ(sectionStart(loaded, PrimitiveKind::Face), -3);
-        auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-        ASSERT_TRUE(file);
+        kv::MemoryBytes* file = &source;
         for (PrimitiveKind kind : AllKinds)
             for (std::int32_t index : ScanIndices) {
                 SCOPED_TRACE(std::string(kindName(kind)) + ", object " + std::to_string(index));
@@ -606,12 +608,11 @@ TEST_F(HostileTree, OneKilobyteClaimingTenMillionRecordsLoadsAndSelects)
 #if defined(__linux__)
     const long before = peakResidentKb();
 #endif
-    onFile(tree, [&] {
+    inMemory(tree, [&](kv::MemoryBytes& source) {
         KlzDocument loaded;
-        ASSERT_TRUE(loadDocument(loaded, path, nullptr));
-        EXPECT_EQ(loaded.FaceCount, 10'000'000);
-        auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-        ASSERT_TRUE(file);
+        ASSERT_TRUE(loadDocument(loaded, source, nullptr));
+        EXPECT_EQ(loaded.section(PrimitiveKind::Face).Count, 10'000'000);
+        kv::MemoryBytes* file = &source;
         for (std::int32_t object : {0, 1}) {
             for (PrimitiveKind kind : AllKinds) {
                 auto found = collectPrimitives(loaded, *file, kind, object);

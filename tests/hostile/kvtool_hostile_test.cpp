@@ -56,6 +56,8 @@ void everyTreeCommand(const fs::path& dir, const Bytes& tree, const std::string&
     checked({"klz", "diff", "--format", "text", p, p}, path, false);
     checked({"klz", "apply", p, (dir / "patch.json").string()}, path, false);
     checked({"klz", "apply", p, (dir / "dump.json").string()}, path, false);
+    checked({"klz", "gltf", p, (dir / "shapes.gltf").string(), "--object", "1"}, path, false);
+    checked({"klz", "gltf", p, (dir / "shapes.gltf").string(), "--object", "0", "--bin"}, path, false);
 }
 
 TEST(KvtoolHostile, TreeCutAnywhereAndWithExtremeHeaderValues)

@@ -131,7 +131,7 @@ TEST(CollectPrimitives, TheScanStopsAtTheEndOfTheFile)
     kvtest::ByteBuilder patch;
     patch.raw(0, bytes).i32(static_cast<std::size_t>(b.collisionBase() + 72), 1000);
     Tree tree(patch.bytes());
-    EXPECT_EQ(tree.document.SphereCount, 1000);
+    EXPECT_EQ(tree.document.section(PrimitiveKind::Sphere).Count, 1000);
     EXPECT_EQ(tree.collect(PrimitiveKind::Sphere, 0),
               (std::vector<std::int32_t>{pos(b, PrimitiveKind::Sphere, 0), pos(b, PrimitiveKind::Sphere, 1),
                                          pos(b, PrimitiveKind::Sphere, 2)}));
@@ -146,16 +146,16 @@ TEST(CollectPrimitives, NoCountNoStartInsideTheFileGivesNothing)
     Tree tree(b.bytes());
     KlzDocument& d = tree.document;
     for (std::int32_t count : {0, -1, -5}) {
-        d.BoxCount = count;
+        d.section(PrimitiveKind::Box).Count = count;
         EXPECT_TRUE(tree.collect(PrimitiveKind::Box, 0).empty()) << count;
     }
-    d.BoxCount = 3;
-    d.BoxStart = Int32Max - 10; // past the end, and records there would not fit 32-bit positions
+    d.section(PrimitiveKind::Box).Count = 3;
+    d.section(PrimitiveKind::Box).Start = Int32Max - 10; // past the end, and records there would not fit 32-bit positions
     EXPECT_TRUE(tree.collect(PrimitiveKind::Box, 0).empty());
 
     // A start before the file: records that begin before its first byte are not examined.
-    d.BoxStart = -40;
-    d.BoxCount = 1000;
+    d.section(PrimitiveKind::Box).Start = -40;
+    d.section(PrimitiveKind::Box).Count = 1000;
     for (std::int32_t index : {0, 1, 0x01010101}) {
         const auto found = tree.collect(PrimitiveKind::Box, index);
         EXPECT_EQ(found, tree.naive(PrimitiveKind::Box, index));

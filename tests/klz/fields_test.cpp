@@ -2,7 +2,6 @@
 #include "io/binary_file.h"
 #include "io/memory_bytes.h"
 #include "klz/fields.h"
-#include "klz/records.h"
 
 #include "io/little_endian.h"
 #include "support/fixture.h"

@@ -14,6 +14,7 @@
 namespace {
 
 using kv::klz::AllKinds;
+using kv::klz::KindSection;
 using kv::klz::KlzDocument;
 using kv::klz::KlzErrorKind;
 using kv::klz::PrimitiveKind;
@@ -55,18 +56,18 @@ TEST(LoadDocument, SectionStartsFollowTheCountsInSectionOrder)
     ASSERT_TRUE(loaded.result);
     const KlzDocument& d = loaded.document;
     // With both table lengths 0 the intermediate table is 8 bytes: faces start 116 bytes after the base.
-    EXPECT_EQ(d.FaceStart, d.CollisionBase + 117);
-    EXPECT_EQ(d.BoxStart, d.FaceStart + 2 * 32);
-    EXPECT_EQ(d.RotatedBoxStart, d.BoxStart + 3 * 32);
-    EXPECT_EQ(d.CylinderStart, d.RotatedBoxStart + 184);
-    EXPECT_EQ(d.PlaneStart, d.CylinderStart + 4 * 20);
-    EXPECT_EQ(d.SphereStart, d.PlaneStart + 2 * 160);
-    EXPECT_EQ(d.FaceCount, 2);
-    EXPECT_EQ(d.BoxCount, 3);
-    EXPECT_EQ(d.RotatedBoxCount, 1);
-    EXPECT_EQ(d.CylinderCount, 4);
-    EXPECT_EQ(d.PlaneCount, 2);
-    EXPECT_EQ(d.SphereCount, 5);
+    EXPECT_EQ(d.section(PrimitiveKind::Face).Start, d.CollisionBase + 117);
+    EXPECT_EQ(d.section(PrimitiveKind::Box).Start, d.section(PrimitiveKind::Face).Start + 2 * 32);
+    EXPECT_EQ(d.section(PrimitiveKind::RotatedBox).Start, d.section(PrimitiveKind::Box).Start + 3 * 32);
+    EXPECT_EQ(d.section(PrimitiveKind::Cylinder).Start, d.section(PrimitiveKind::RotatedBox).Start + 184);
+    EXPECT_EQ(d.section(PrimitiveKind::Plane).Start, d.section(PrimitiveKind::Cylinder).Start + 4 * 20);
+    EXPECT_EQ(d.section(PrimitiveKind::Sphere).Start, d.section(PrimitiveKind::Plane).Start + 2 * 160);
+    EXPECT_EQ(d.section(PrimitiveKind::Face).Count, 2);
+    EXPECT_EQ(d.section(PrimitiveKind::Box).Count, 3);
+    EXPECT_EQ(d.section(PrimitiveKind::RotatedBox).Count, 1);
+    EXPECT_EQ(d.section(PrimitiveKind::Cylinder).Count, 4);
+    EXPECT_EQ(d.section(PrimitiveKind::Plane).Count, 2);
+    EXPECT_EQ(d.section(PrimitiveKind::Sphere).Count, 5);
     for (PrimitiveKind kind : AllKinds) {
         EXPECT_EQ(sectionStart(d, kind), position(b, kind));
         EXPECT_TRUE(positions(d, kind).empty());
@@ -82,9 +83,9 @@ TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
     auto base = load(b.bytes());
     ASSERT_TRUE(base.result);
     const KlzDocument& d0 = base.document;
-    EXPECT_EQ(d0.FaceStart, d0.CollisionBase + 109 + 4 * (3 + 5 + 2));
+    EXPECT_EQ(d0.section(PrimitiveKind::Face).Start, d0.CollisionBase + 109 + 4 * (3 + 5 + 2));
     for (PrimitiveKind kind : AllKinds)
-        EXPECT_EQ(sectionStart(d0, kind), d0.FaceStart) << "all counts 0: all starts equal";
+        EXPECT_EQ(sectionStart(d0, kind), d0.section(PrimitiveKind::Face).Start) << "all counts 0: all starts equal";
 
     auto spheres = load(TreeFixture(b).count(PrimitiveKind::Sphere, 7).bytes());
     ASSERT_TRUE(spheres.result);
@@ -93,7 +94,7 @@ TEST(LoadDocument, CountsMoveOnlyTheSectionsAfterThem)
 
     auto faces = load(TreeFixture(b).count(PrimitiveKind::Face, 1).bytes());
     ASSERT_TRUE(faces.result);
-    EXPECT_EQ(faces.document.FaceStart, d0.FaceStart);
+    EXPECT_EQ(faces.document.section(PrimitiveKind::Face).Start, d0.section(PrimitiveKind::Face).Start);
     for (PrimitiveKind kind : AllKinds)
         if (kind != PrimitiveKind::Face) {
             EXPECT_EQ(sectionStart(faces.document, kind), sectionStart(d0, kind) + 32);
@@ -110,9 +111,9 @@ TEST(LoadDocument, CountMinusOneMeansNoRecordsAndStepsTheFormulaBack)
     patched.raw(0, bytes).i32(cb + 48, -1);
     auto loaded = load(patched.bytes());
     ASSERT_TRUE(loaded.result);
-    EXPECT_EQ(loaded.document.FaceCount, -1);
-    EXPECT_EQ(loaded.document.BoxStart, loaded.document.FaceStart - 32);
-    EXPECT_TRUE(loaded.document.FacePositions.empty());
+    EXPECT_EQ(loaded.document.section(PrimitiveKind::Face).Count, -1);
+    EXPECT_EQ(loaded.document.section(PrimitiveKind::Box).Start, loaded.document.section(PrimitiveKind::Face).Start - 32);
+    EXPECT_TRUE(loaded.document.section(PrimitiveKind::Face).Positions.empty());
 }
 
 TEST(LoadDocument, NamesAreThirtyCharactersHandedInTableOrder)
@@ -200,18 +201,18 @@ KlzDocument previousDocument()
     d.ObjectCount = 1002;
     d.TableCountA = 1003;
     d.TableCountB = 1004;
-    d.FaceCount = 1005;
-    d.RotatedBoxCount = 1006;
-    d.BoxCount = 1007;
-    d.SphereCount = 1008;
-    d.PlaneCount = 1009;
-    d.CylinderCount = 1010;
-    d.FaceStart = 2001;
-    d.BoxStart = 2002;
-    d.RotatedBoxStart = 2003;
-    d.CylinderStart = 2004;
-    d.PlaneStart = 2005;
-    d.SphereStart = 2006;
+    d.section(PrimitiveKind::Face).Count = 1005;
+    d.section(PrimitiveKind::RotatedBox).Count = 1006;
+    d.section(PrimitiveKind::Box).Count = 1007;
+    d.section(PrimitiveKind::Sphere).Count = 1008;
+    d.section(PrimitiveKind::Plane).Count = 1009;
+    d.section(PrimitiveKind::Cylinder).Count = 1010;
+    d.section(PrimitiveKind::Face).Start = 2001;
+    d.section(PrimitiveKind::Box).Start = 2002;
+    d.section(PrimitiveKind::RotatedBox).Start = 2003;
+    d.section(PrimitiveKind::Cylinder).Start = 2004;
+    d.section(PrimitiveKind::Plane).Start = 2005;
+    d.section(PrimitiveKind::Sphere).Start = 2006;
     d.ObjectOffsets = {77, 78};
     d.ObjectNames = {u"old one", u"old two"};
     for (PrimitiveKind kind : AllKinds)
@@ -240,13 +241,21 @@ void expectStages(const KlzDocument& got, const KlzDocument& previous, unsigned 
     };
     check(stages & Base, &KlzDocument::CollisionBase, "CollisionBase");
     check(stages & Count, &KlzDocument::ObjectCount, "ObjectCount");
-    for (auto m : {&KlzDocument::TableCountA, &KlzDocument::TableCountB, &KlzDocument::FaceCount,
-                   &KlzDocument::RotatedBoxCount, &KlzDocument::BoxCount, &KlzDocument::SphereCount,
-                   &KlzDocument::PlaneCount, &KlzDocument::CylinderCount})
-        check(stages & KindCounts, m, "a count");
-    for (auto m : {&KlzDocument::FaceStart, &KlzDocument::BoxStart, &KlzDocument::RotatedBoxStart,
-                   &KlzDocument::CylinderStart, &KlzDocument::PlaneStart, &KlzDocument::SphereStart})
-        check(stages & Starts, m, "a section start");
+    for (auto m : {&KlzDocument::TableCountA, &KlzDocument::TableCountB})
+        check(stages & KindCounts, m, "a table length");
+    const auto sectionCheck = [&](bool replaced, std::int32_t KindSection::*member, const char* name) {
+        for (PrimitiveKind kind : AllKinds) {
+            if (replaced) {
+                EXPECT_NE(got.section(kind).*member, previous.section(kind).*member)
+                    << name << " should hold the new file's value";
+            } else {
+                EXPECT_EQ(got.section(kind).*member, previous.section(kind).*member)
+                    << name << " should keep the previous value";
+            }
+        }
+    };
+    sectionCheck(stages & KindCounts, &KindSection::Count, "a count");
+    sectionCheck(stages & Starts, &KindSection::Start, "a section start");
     for (PrimitiveKind kind : AllKinds) {
         if (stages & Lists) {
             EXPECT_TRUE(positions(got, kind).empty());
@@ -395,7 +404,7 @@ TEST(LoadDocument, PathFormTakesThePathAndNamesTheFile)
     KlzDocument document = previousDocument();
     ASSERT_TRUE(loadDocument(document, path, nullptr));
     EXPECT_EQ(document.Path, path);
-    EXPECT_EQ(document.BoxCount, 2);
+    EXPECT_EQ(document.section(PrimitiveKind::Box).Count, 2);
 
     kvtest::Bytes cut = b.bytes();
     cut.resize(14);

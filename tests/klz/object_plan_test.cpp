@@ -92,18 +92,23 @@ TEST(ObjectPlan, ARecordBeyondTheEndIsNotDrawnAndASavedRecordIsReadAgain)
     EXPECT_EQ(missing->shape.status, PlanStatus::NotDrawn);
 }
 
-TEST(ObjectPlan, AnObjectWithoutRecordsOpensNoFile)
+TEST(ObjectPlan, AFileGoneSinceTheLoadFailsEvenForAnObjectWithoutRecords)
 {
     KlzDocument document;
-    document.Path = "/nonexistent/tree.klz";
-    auto plan = kv::klz::readObjectPlan(document);
-    ASSERT_TRUE(plan);
-    EXPECT_TRUE(plan->entries.empty());
+    auto none = kv::klz::readObjectPlan(document); // nothing loaded: nothing to read
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->entries.empty());
 
-    kv::klz::positions(document, PrimitiveKind::Box) = {1};
-    auto failed = kv::klz::readObjectPlan(document);
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().kind, kv::klz::KlzErrorKind::OpenFailed);
+    document.Path = "/nonexistent/tree.klz";
+    for (bool records : {false, true}) {
+        SCOPED_TRACE(records ? "with records" : "without records");
+        if (records)
+            kv::klz::positions(document, PrimitiveKind::Box) = {1};
+        auto failed = kv::klz::readObjectPlan(document);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().kind, kv::klz::KlzErrorKind::OpenFailed);
+        EXPECT_EQ(failed.error().path, document.Path);
+    }
 }
 
 } // namespace

@@ -25,8 +25,8 @@ KlzDocument twoOfEach()
     KlzDocument d;
     std::int32_t start = 101;
     for (PrimitiveKind kind : AllKinds) {
-        kv::klz::countField(d, kind) = 2;
-        kv::klz::startField(d, kind) = start;
+        d.section(kind).Count = 2;
+        d.section(kind).Start = start;
         start += 2 * kv::klz::recordSize(kind);
     }
     return d;
@@ -70,9 +70,9 @@ TEST(RecordsPastEnd, CountsEveryRecordThatEndsPastTheEndOfTheFile)
 TEST(RecordsPastEnd, EmptyKindsAndHugeCounts)
 {
     KlzDocument d = twoOfEach();
-    kv::klz::countField(d, PrimitiveKind::Face) = -1; // no records
-    kv::klz::countField(d, PrimitiveKind::Box) = 0;
-    kv::klz::countField(d, PrimitiveKind::Sphere) = Int32Max;
+    d.section(PrimitiveKind::Face).Count = -1; // no records
+    d.section(PrimitiveKind::Box).Count = 0;
+    d.section(PrimitiveKind::Sphere).Count = Int32Max;
     const auto past = recordsPastEnd(d, 1004);
     EXPECT_EQ(past.of(PrimitiveKind::Face), 0);
     EXPECT_EQ(past.of(PrimitiveKind::Box), 0);
@@ -80,7 +80,7 @@ TEST(RecordsPastEnd, EmptyKindsAndHugeCounts)
     EXPECT_EQ(past.of(PrimitiveKind::Sphere), Int32Max - 2);
 
     // A section that starts past the end of the file, at the last 32-bit position.
-    kv::klz::startField(d, PrimitiveKind::Sphere) = Int32Max;
+    d.section(PrimitiveKind::Sphere).Start = Int32Max;
     EXPECT_EQ(recordsPastEnd(d, 1004).of(PrimitiveKind::Sphere), Int32Max);
 }
 

@@ -245,7 +245,7 @@ TEST(KolvexSelect, ClickFillsKindListsAndButtons)
         EXPECT_EQ(button->palette().color(QPalette::Button), enabled[i] ? QColor(50, 250, 50) : QColor(220, 220, 220))
             << KindButtonNames[i];
     }
-    EXPECT_EQ(w.ui.window().document().FacePositions,
+    EXPECT_EQ(w.ui.window().document().section(PrimitiveKind::Face).Positions,
               (std::vector<std::int32_t>{static_cast<std::int32_t>(w.tree.recordOffset(PrimitiveKind::Face, 1) + 1),
                                          static_cast<std::int32_t>(w.tree.recordOffset(PrimitiveKind::Face, 3) + 1)}));
 

@@ -10,9 +10,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QImage>
 #include <QTest>
 
@@ -300,6 +306,9 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
     EXPECT_TRUE(f.ui.dialogs.messages.empty());
     ASSERT_EQ(f.ui.dialogs.saveRequests.size(), 2u);
     EXPECT_EQ(f.ui.dialogs.saveRequests[1].suffix, q("svg"));
+    // Both suggest the object's name.
+    EXPECT_EQ(f.ui.dialogs.saveRequests[0].suggestedName, q("obj.png"));
+    EXPECT_EQ(f.ui.dialogs.saveRequests[1].suggestedName, q("obj.svg"));
 
     EXPECT_EQ(QImage(png).convertToFormat(image.format()), image);
     QFile file(svg);
@@ -320,6 +329,185 @@ TEST(KolvexPlan, SavesThePictureAsPngAndSvg)
                              .arg(top.y() - 80, 0, 'f', 2)
                              .arg(kolvex::planKindColour(PrimitiveKind::Box).name());
     EXPECT_TRUE(text.contains(rect)) << rect.toStdString();
+}
+
+TEST(KolvexPlan, ExportNamesAreTheObjectsNameMadeFitForEveryFileSystem)
+{
+    struct Case {
+        std::u16string object;
+        const char* name;
+    };
+    const Case cases[] = {
+        {u"дом_кирпичный", "дом_кирпичный.png"},
+        {std::u16string(u"obj\0\0\0junk", 10), "obj.png"},
+        {u"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j.png"},
+        {u" \ttabs\tand\x01 ends. .\t ", "tabs_and_ ends.png"},
+        {u"", "объект_7.png"},
+        {std::u16string(30, u'\0'), "объект_7.png"},
+        {u" . ", "объект_7.png"},
+        {u"CON", "_CON.png"},
+        {u"lpt1.txt", "_lpt1.txt.png"},
+        {u"COM10", "COM10.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kolvex::planExportName(c.object, 7, q("png")), q(c.name)) << c.name;
+    }
+}
+
+TEST(KolvexPlan, ThePictureCarriesATitleLineWithTheObjectAndTheFile)
+{
+    PlanFixture f;
+    f.openPlan(0);
+    const QString title = q("Объект № 0: obj — tree.klz");
+    // The PNG: text in the title line above the views' own titles; none without an object.
+    const auto inked = [&](const QImage& image) {
+        const QRectF top = f.view(PlanView::Top);
+        int pixels = 0;
+        for (int y = 0; y < int(top.top()) - 20; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) != kolvex::planBackgroundColour() ? 1 : 0;
+        return pixels;
+    };
+    const QString png = qpath(f.dir.file("plan.png")), svg = qpath(f.dir.file("plan.svg"));
+    f.ui.dialogs.answerSave(png);
+    f.ui.click(q("PlanSavePng"));
+    EXPECT_GT(inked(QImage(png)), 50);
+    f.ui.dialogs.answerSave(svg);
+    f.ui.click(q("PlanSaveSvg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(file.readAll());
+    QStringList texts, titles;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == q("text"))
+            texts << xml.readElementText();
+        else if (xml.name() == q("title"))
+            titles << xml.readElementText();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(titles, QStringList{title});
+    EXPECT_TRUE(texts.contains(title)) << texts.join(u'|').toStdString();
+    // The legend names the kinds the object has, and only those.
+    EXPECT_TRUE(texts.contains(q("Куб")));
+    EXPECT_TRUE(texts.contains(q("Сфера")));
+    for (const char* kind : {"Рот. куб", "Цилиндр", "Плоскость"})
+        EXPECT_FALSE(texts.contains(q(kind))) << kind;
+
+    f.ui.open(f.path); // no object selected: no title line, and nothing to name an export after
+    EXPECT_EQ(inked(f.canvas()->image()), 0);
+    for (const char* button : {"PlanSavePng", "PlanSaveSvg", "PlanSaveGltf"})
+        EXPECT_FALSE(f.ui.get<QPushButton>(q(button))->isEnabled()) << button;
+}
+
+TEST(KolvexPlan, TheLegendListsTheObjectsKindsOutsideTheViews)
+{
+    PlanFixture f;
+    f.openPlan(1); // a box, a cylinder and a sphere, none of them drawn
+    const auto& legend = f.canvas()->layout().viewport().legend();
+    std::vector<PrimitiveKind> kinds;
+    for (const auto& entry : legend) {
+        kinds.push_back(entry.kind);
+        EXPECT_FALSE(f.canvas()->layout().viewAt(kolvex::toQt(entry.at))) << int(entry.kind);
+        EXPECT_GT(entry.at.y, f.view(PlanView::Side).bottom());
+        EXPECT_LT(entry.at.y, f.canvas()->height());
+    }
+    EXPECT_EQ(kinds, (std::vector<PrimitiveKind>{PrimitiveKind::Box, PrimitiveKind::Cylinder, PrimitiveKind::Sphere}));
+    // The legend's lines are drawn below the views, where no shape is: its colours are there.
+    const QImage image = f.canvas()->image();
+    const int y = int(std::lround(legend[0].at.y));
+    EXPECT_FALSE(alongRow(image, QRectF(0, y, image.width() - 1, 1), y, kolvex::planKindColour(PrimitiveKind::Box)).empty());
+
+    f.ui.open(f.path);
+    EXPECT_TRUE(f.canvas()->layout().viewport().legend().empty()) << "no object, no legend";
+}
+
+TEST(KolvexPlan, CtrlPWithTheFileGoneOrUnreadableSaysWhy)
+{
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "a directory in its place" : "the file removed");
+        PlanFixture f;
+        f.openPlan(0);
+        f.plan()->close();
+        std::filesystem::remove(f.path);
+        if (directory)
+            std::filesystem::create_directory(f.path);
+        f.ui.window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.ui.window()));
+        QTest::keyClick(f.ui.list(q("List1")), Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(f.ui.dialogs.messages.size(), 1u);
+        const auto& m = f.ui.dialogs.messages[0];
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Critical);
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qpath(f.path)))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(q("для плана"))) << m.text.toStdString();
+        if (!directory) {
+            EXPECT_TRUE(m.text.contains(q("Файл не найден"))) << m.text.toStdString();
+        }
+        EXPECT_EQ(f.plan()->plan(), nullptr) << "nothing stale is drawn";
+    }
+}
+
+// The glTF file's JSON as Qt reads it.
+QJsonObject readGltf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return json.object();
+}
+
+TEST(KolvexPlan, SavesTheObjectsShapesAsGltfNamedAfterTheObject)
+{
+    PlanFixture f;
+    f.openPlan(0);
+    const QString path = qpath(f.dir.file("shapes.gltf"));
+    f.ui.dialogs.answerSave(std::nullopt); // cancelled: nothing is written
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_FALSE(QFile::exists(path));
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_TRUE(f.ui.dialogs.messages.empty());
+    ASSERT_EQ(f.ui.dialogs.saveRequests.size(), 2u);
+    const kvapp::SaveFileRequest& request = f.ui.dialogs.saveRequests[1];
+    EXPECT_EQ(request.suffix, q("gltf"));
+    EXPECT_EQ(request.suggestedName, q("obj.gltf"));
+    EXPECT_EQ(f.ui.get<QPushButton>(q("PlanSaveGltf"))->text(), q("Сохранить glTF…"));
+
+    // The box and the two spheres at their places, named by kind and number.
+    const QJsonObject gltf = readGltf(path);
+    EXPECT_EQ(gltf[q("asset")][q("version")].toString(), q("2.0"));
+    EXPECT_EQ(gltf[q("asset")][q("extras")][q("objectName")].toString(), q("obj"));
+    QStringList nodes;
+    for (const QJsonValue node : gltf[q("nodes")].toArray()) {
+        const QJsonArray t = node[q("translation")].toArray();
+        nodes << QStringLiteral("%1 (%2, %3, %4)").arg(node[q("name")].toString()).arg(t[0].toDouble())
+                     .arg(t[1].toDouble()).arg(t[2].toDouble());
+    }
+    EXPECT_EQ(nodes, QStringList({q("Куб 1 (5, 2.5, 10)"), q("Сфера 1 (40, 2, 10)"), q("Сфера 2 (-30, 2, 10)")}));
+
+    // Object 1 draws nothing: its records are listed as not drawn.
+    f.ui.clickItem(q("List1"), 1);
+    f.ui.dialogs.answerSave(path);
+    f.ui.click(q("PlanSaveGltf"));
+    EXPECT_EQ(f.ui.dialogs.saveRequests.back().suggestedName, q("other.gltf"));
+    EXPECT_FALSE(readGltf(path).contains(q("nodes")));
+    EXPECT_EQ(readGltf(path)[q("asset")][q("extras")][q("notDrawn")].toArray().size(), 3);
+
+    // A file that cannot be written is told, naming it.
+    const QString nowhere = qpath(f.dir.file("no/such/folder/shapes.gltf"));
+    f.ui.dialogs.answerSave(nowhere);
+    f.ui.click(q("PlanSaveGltf"));
+    ASSERT_EQ(f.ui.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.ui.dialogs.messages[0].title, q("Фигуры не сохранены"));
+    EXPECT_TRUE(f.ui.dialogs.messages[0].text.contains(QDir::toNativeSeparators(nowhere)));
+    EXPECT_EQ(f.ui.dialogs.messages[0].icon, kvapp::MessageIcon::Critical);
+
+    // Without a selected object there is nothing to save.
+    f.ui.open(f.path);
+    EXPECT_FALSE(f.ui.get<QPushButton>(q("PlanSaveGltf"))->isEnabled());
 }
 
 // Where sphere 0's centre (X 40, Z 10) is drawn from above.

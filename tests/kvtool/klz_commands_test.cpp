@@ -3,6 +3,7 @@
 // to its file changes no byte, a changed dump writes exactly the changed fields' bytes (at the
 // offsets the layout gives, not the code's), refusals write nothing, and a comparison lists
 // exactly the fields that differ.
+#include "klz_diff.h"
 #include "kvtool_harness.h"
 #include "support/tree_fixture.h"
 
@@ -12,6 +13,8 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -350,6 +353,86 @@ TEST(KlzDiff, TruncatedOrUnreadableFileIsToldNotCompared)
     }
     const auto run = runKvtool({"klz", "diff", f.tree, cut});
     EXPECT_NE(run.err.find("truncated: 1 of the 3 Sphere records"), std::string::npos) << run.err;
+}
+
+struct DiffRun {
+    kvtool::Exit status;
+    std::string out;
+    std::string err;
+    bool operator==(const DiffRun&) const = default;
+};
+
+DiffRun diffWith(const std::string& a, const std::string& b, bool json, std::size_t keptLimit)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    kvtool::Console console{out, err};
+    kvtool::diffKlz(console, a, b, json, keptLimit);
+    return {console.status, out.str(), err.str()};
+}
+
+// The sections compared block by block give what the object-by-object walk gives, whether the
+// kept differences fit or outgrow their room half way: records moved to another object or to
+// none, objects and records in one file only, and files that differ almost everywhere.
+TEST(KlzDiff, BlockComparisonAndWalkAgree)
+{
+    using Change = std::function<Bytes(TreeFixture&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"moved records", [](TreeFixture& t) {
+             t.of(PK::Box)[0] = 2;
+             t.of(PK::Sphere)[2] = kvtest::NoObject;
+             ByteBuilder b = t.build();
+             b.f32(t.recordOffset(PK::Box, 0) + 8, 7.5f);
+             return b.bytes();
+         }},
+        {"one object fewer", [](TreeFixture& t) {
+             t.names.pop_back();
+             return t.bytes();
+         }},
+        {"counts", [](TreeFixture& t) {
+             t.of(PK::Face).pop_back();
+             t.of(PK::Cylinder).push_back(0);
+             t.of(PK::Sphere).insert(t.of(PK::Sphere).begin(), 2);
+             return t.bytes();
+         }},
+        {"everywhere", [](TreeFixture& t) {
+             std::reverse(t.of(PK::Face).begin(), t.of(PK::Face).end());
+             ByteBuilder b = t.build();
+             std::uint32_t x = 12345;
+             for (std::size_t at = t.recordOffset(PK::Face, 0); at < t.size(); at += 3) {
+                 x = x * 1103515245u + 12345u;
+                 b.u8(at, static_cast<std::uint8_t>(x >> 24));
+             }
+             return b.bytes();
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Files f;
+        const std::string other = f.dir.file("other.klz").string();
+        kvtest::writeFile(f.tree, tree().bytes());
+        TreeFixture t = tree();
+        kvtest::writeFile(other, change(t));
+        for (const bool json : {true, false})
+            for (const auto& [a, b] : {std::pair(f.tree, other), std::pair(other, f.tree)}) {
+                const DiffRun scanned = diffWith(a, b, json, kvtool::DiffKeptLimit);
+                EXPECT_EQ(scanned.status, kvtool::Exit::Refused) << scanned.err;
+                EXPECT_EQ(scanned, diffWith(a, b, json, 0)) << scanned.out;
+                EXPECT_EQ(scanned, diffWith(a, b, json, 100)) << scanned.out;
+            }
+    }
+
+    // A record whose link changed is the old object's no more and the new one's only.
+    Files f;
+    const TreeFixture t = tree();
+    TreeFixture moved = tree();
+    const std::string other = f.dir.file("other.klz").string();
+    kvtest::writeFile(f.tree, t.bytes());
+    kvtest::writeFile(other, cases[0].second(moved));
+    const std::string a = std::to_string(t.recordOffset(PK::Box, 0));
+    EXPECT_EQ(diffWith(f.tree, other, false, kvtool::DiffKeptLimit).out,
+              "0 Sphere 2: only in A @" + std::to_string(t.recordOffset(PK::Sphere, 2)) + "\n" +
+                  "1 Box 0: only in A @" + a + "\n" + "2 Box 0: only in B @" + a + "\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
 #include <QDir>
@@ -69,15 +70,6 @@ const Rewrite Rewrites[] = {
      }},
 };
 
-bool runningAsRoot()
-{
-#ifdef __unix__
-    return geteuid() == 0;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 TEST(AtomicCommit, ReplacesTheFileAndKeepsItsPermissions)
@@ -127,8 +119,6 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
 #endif
-    if (runningAsRoot())
-        GTEST_SKIP() << "root writes into read-only directories";
     for (const auto& rewrite : Rewrites) {
         SCOPED_TRACE(rewrite.name);
         kvtest::TempDir dir;
@@ -137,13 +127,15 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
         kvtest::writeFile(path, old);
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
 
-        const auto failed = rewrite.run(path, u"new");
+        kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
+            const auto failed = rewrite.run(path, u"new");
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::CommitFailed);
+            EXPECT_FALSE(failed->reason.empty());
+            EXPECT_EQ(kvtest::readFile(path), old);
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
+        });
         fs::permissions(dir.path(), fs::perms::owner_all);
-        ASSERT_TRUE(failed);
-        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::CommitFailed);
-        EXPECT_FALSE(failed->reason.empty());
-        EXPECT_EQ(kvtest::readFile(path), old);
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
     }
 }
 
@@ -196,8 +188,6 @@ TEST(AtomicCommit, ReadOnlyFolderIsNamedAsTheReason)
 
 TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "root opens read-only files for writing";
     for (const auto& rewrite : Rewrites) {
         SCOPED_TRACE(rewrite.name);
         kvtest::TempDir dir;
@@ -206,16 +196,15 @@ TEST(AtomicCommit, ReadOnlyDatabaseIsRefusedBeforeAnyWrite)
         kvtest::writeFile(path, old);
         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
         const fs::perms readOnly = fs::status(path).permissions();
-        if (std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)) {
-            fs::permissions(path, fs::perms::owner_all);
-            GTEST_SKIP() << "read-only files open for writing here (Wine run by root)";
-        }
-
-        const auto failed = rewrite.run(path, u"new");
-        ASSERT_TRUE(failed);
-        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::OpenFailed);
-        EXPECT_EQ(kvtest::readFile(path), old);
-        EXPECT_EQ(fs::status(path).permissions(), readOnly);
+        kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
+            if (std::fstream(path, std::ios::in | std::ios::out | std::ios::binary))
+                GTEST_SKIP() << "read-only files open for writing here (Wine run by root)";
+            const auto failed = rewrite.run(path, u"new");
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::OpenFailed);
+            EXPECT_EQ(kvtest::readFile(path), old);
+            EXPECT_EQ(fs::status(path).permissions(), readOnly);
+        });
         fs::permissions(path, fs::perms::owner_all);
     }
 }

@@ -4,11 +4,13 @@
 
 #include "io/little_endian.h"
 #include "support/scripted_dialogs.h"
+#include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -359,13 +361,15 @@ TEST_F(Form1Test, ShortcutsOpenAndCloseAndReturnPressesTheFocusedButton)
     EXPECT_EQ(dialogs.messages[0].text, "All Right!");
     EXPECT_EQ(items().size(), 3);
 
+    // The insertion leaves the keyboard in the list; OK gives it back there.
     find<QAction>("ooo")->trigger();
     ASSERT_EQ(QApplication::focusWidget(), button("Command2"));
     QTest::keyClick(button("Command2"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FALSE(about()->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), button("Command1"));
+    EXPECT_EQ(QApplication::focusWidget(), list());
 
     // Escape closes the pane as OK does, and does nothing else while the pane is hidden.
+    button("Command1")->setFocus();
     find<QAction>("ooo")->trigger();
     ASSERT_TRUE(about()->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -478,31 +482,114 @@ TEST_F(Form1Test, InsertWritesReloadsAndConfirms)
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
+TEST_F(Form1Test, AfterAnInsertionTheKeyboardIsInTheListOnTheNewMission)
+{
+    const auto path = writeDb(buildDb(Database));
+    open(path);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    box("Text1")->setText("Third one");
+    button("Command1")->setFocus();
+    QTest::keyClick(button("Command1"), Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "All Right!");
+    const Bytes inserted = kvtest::readFile(path);
+    ASSERT_EQ(kvtest::readEntries(inserted).size(), 6u);
+
+    // The text stays, the keyboard is on the new mission: a second Return inserts nothing.
+    EXPECT_EQ(box("Text1")->text(), "Third one");
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(list()->currentRow(), 2);
+    EXPECT_TRUE(list()->item(2)->isSelected());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(kvtest::readFile(path), inserted);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    auto* edit = window->findChild<QDialog*>(QStringLiteral("EditTextDialog"));
+    ASSERT_NE(edit, nullptr) << "Return on the selected mission edits its text";
+    EXPECT_EQ(edit->findChild<QLineEdit*>(QStringLiteral("IdBox"))->text(), "5002");
+    edit->reject();
+
+    // Insert pressed deliberately inserts the text once more.
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(kvtest::readEntries(kvtest::readFile(path)).size(), 7u);
+    EXPECT_EQ(list()->currentRow(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), list());
+}
+
+TEST_F(Form1Test, InsertAsksBeforeStoringCharactersAsQuestionMarks)
+{
+    const auto path = writeDb(buildDb(Database));
+    open(path);
+    const QString typed = QStringLiteral("Go \u2713 \u0416 \U0001F600 \u2713");
+    box("Text1")->setText(typed);
+
+    // Cancel: nothing is written, the box keeps the text, no "All Right!".
+    dialogs.answerConfirm(false);
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.confirms.size(), 1u);
+    const QString& asked = dialogs.confirms[0].text;
+    EXPECT_TRUE(asked.contains(QStringLiteral(": \u2713 \U0001F600\n"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("\u0416")));
+    EXPECT_TRUE(asked.contains("stored as \"?\"")) << asked.toStdString();
+    EXPECT_EQ(dialogs.confirms[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    EXPECT_EQ(box("Text1")->text(), typed);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(items().size(), 2);
+
+    // OK: stored with "?" in their places.
+    dialogs.answerConfirm(true);
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(kvtest::readFile(path), buildDb({{100, "abcd"}, {5000, "First mission"}, {5001, "  Second  "},
+                                               {5002, "Go ? \xC6 ? ?"}, {6000, "end"}, {6001, "after"}}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "All Right!");
+
+    // A text the code page holds whole is inserted without a question; so is nothing before an open.
+    box("Text1")->setText(QStringLiteral("\u0416\u00A0plain ?"));
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.confirms.size(), 2u);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
 TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
 {
     struct Case {
         const char* name;
         fs::path path;
         QStringList kept;
+        std::vector<const char*> cause;
     };
-    const Bytes whole = buildDb(Database);
+    const Bytes whole = buildDb(Database);  // 88 bytes; entry 3's text offset, 67, at 28
     const std::vector<Case> cases = {
         {"second mission with entryCount 0", writeDb(buildDb({{5000, "one"}, {5001, "two"}, {6000, "e"}}, 0), "a.def"),
-         {"one"}},
-        {"negative entryCount", writeDb(buildDb(Database, -1), "b.def"), {}},
-        {"index reaching past the end", writeDb(buildDb(Database, 40), "c.def"), {}},
+         {"one"}, {"Index entry 2 (at offset 16) is one mission more than its header's 0 index entries"}},
+        {"negative entryCount", writeDb(buildDb(Database, -1), "b.def"), {},
+         {"header gives -1 index entries at offset 0, a negative number"}},
+        {"index reaching past the end", writeDb(buildDb(Database, 40), "c.def"), {},
+         {"header gives 40 index entries at offset 0, which need 328 bytes", "(88 bytes)", "cut short"}},
         {"second mission's text starting past the end",
-         writeDb(Bytes(whole.begin(), whole.begin() + 60), "d.def"), {"First m"}},
-        {"empty file", writeDb({}, "e.def"), {}},
-        {"missing file", dir.file("missing.def"), {}},
+         writeDb(Bytes(whole.begin(), whole.begin() + 60), "d.def"), {"First m"},
+         {"Index entry 3 gives its text the offset 67 (at offset 28)", "end of the file (60 bytes)"}},
+        {"empty file", writeDb({}, "e.def"), {}, {"header gives 0 index entries", "(0 bytes)"}},
+        {"missing file", dir.file("missing.def"), {}, {"It cannot be opened ("}},
     };
     const auto good = writeDb(buildDb(Database));
+    open(good);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        expectShown("5001", "shot001.bmp");
         dialogs.messages.clear();
         open(c.path);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "ERROR!");
+        // "ERROR!", and below it the file and what is wrong where.
+        const QString& text = dialogs.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR!\n\nThe database %1 was not loaded. ")
+                                        .arg(QDir::toNativeSeparators(qpath(c.path)))))
+            << text.toStdString();
+        for (const char* cause : c.cause)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(cause))) << text.toStdString();
+        expectShown("", "");
         EXPECT_TRUE(dialogs.messages[0].title.isEmpty());
         EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_EQ(items(), c.kept);
@@ -579,22 +666,22 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
 
 TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
 {
-#ifdef __unix__
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
-#else
+#ifndef __unix__
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
 #endif
     const auto path = writeDb(buildDb(Database));
     open(path);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    box("Text1")->setText("new text");
-    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
+        box("Text1")->setText("new text");
+        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable"))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+    });
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
 TEST_F(Form1Test, AboutCoversTheWindowAndOkUncoversIt)

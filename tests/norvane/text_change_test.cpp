@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -197,6 +200,76 @@ TEST_F(TextChangeTest, ContextMenuItemEditsTheSelectedMission)
     EXPECT_EQ(dialogs.messages[0].text, "Text changed.");
 }
 
+TEST_F(TextChangeTest, ReturnOnTheSelectedMissionOpensTheDialog)
+{
+    open(buildDb(Database));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Up);
+    expectShown("5001", "shot001.bmp");
+    EXPECT_EQ(dialog(), nullptr);
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers{}},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers{Qt::KeypadModifier}}}) {
+        QTest::keyClick(list(), key, modifiers);
+        auto* d = dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(find<QLineEdit>(d, "IdBox")->text(), "5001");
+        EXPECT_EQ(textBox(d)->toPlainText(), QString::fromStdString(LongText));
+        QTest::keyClick(textBox(d), Qt::Key_Escape);
+        EXPECT_TRUE(dialogGone());
+    }
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+
+    // With no mission selected, Return on the list does nothing.
+    kvtest::writeFile(path, buildDb({{100, "a"}, {6000, "e"}}));
+    dialogs.answerOpen(QString::fromStdString(path.string()));
+    find<QAction>(window.get(), "tb")->trigger();
+    ASSERT_EQ(list()->count(), 0);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TextChangeTest, AnEntryWhoseTextLiesPartlyInTheMissionsIsNamed)
+{
+    // Entry 6 points inside the second mission's text; entry 1 shares the first mission's start.
+    Bytes db = buildDb(Database);
+    const std::int32_t second = kvtest::int32At(db, 8 * 3 + 4), first = kvtest::int32At(db, 8 * 2 + 4);
+    kv::storeLE<std::int32_t>(db.data() + 8 * 6 + 4, second + 10);
+    kv::storeLE<std::int32_t>(db.data() + 8 * 1 + 4, first);
+    open(db);
+
+    // No dialog opens for the second mission: the message names the entry and its id.
+    doubleClick(1);
+    EXPECT_EQ(dialog(), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString& text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith("The text of mission 5001 was not changed: entry 6 (id 6001) ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("would change that entry's text too")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Nothing was changed."));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(kvtest::readFile(path), db);
+
+    // The first mission's text changes, and entry 1, which shares it, with it.
+    dialogs.messages.clear();
+    auto* d = openByDoubleClick(0);
+    ASSERT_NE(d, nullptr);
+    replaceText(d, "Both");
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    EXPECT_TRUE(dialogGone());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Text changed.");
+    const auto entries = kvtest::readEntries(kvtest::readFile(path));
+    EXPECT_EQ(entries[0].text, "Both");
+    EXPECT_EQ(entries[1].text, "Both");
+    EXPECT_EQ(entries[2].text, LongText);
+    EXPECT_EQ(entries[5].text, LongText.substr(10));
+}
+
 TEST_F(TextChangeTest, EscapeAndCancelWriteNothing)
 {
     const Bytes db = buildDb(Database);
@@ -269,8 +342,8 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.confirms.empty());
 
-    // Edited: each line break becomes the text's first one (CR LF), Shift+Return adds one, and
-    // every other byte stays.
+    // Edited: the lines left as they were keep their breaks, Shift+Return adds a line with the
+    // text's first break (CR LF), and every other byte stays.
     d = openByDoubleClick(1);
     ASSERT_NE(d, nullptr);
     textBox(d)->moveCursor(QTextCursor::End);
@@ -278,9 +351,22 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
     QTest::keyClicks(textBox(d), "added");
     QTest::keyClick(textBox(d), Qt::Key_Return);
     EXPECT_TRUE(dialogGone());
-    EXPECT_EQ(kvtest::readFile(path),
-              buildDb(withText(Database, 3, "first line\r\nsecond\r\nthird\r\nfourth " + every + "\r\nadded")));
+    const std::string added = "first line\r\nsecond\nthird\rfourth " + every + "\r\nadded";
+    EXPECT_EQ(kvtest::readFile(path), buildDb(withText(Database, 3, added)));
     EXPECT_EQ(dialogs.messages.size(), 1u);
+
+    // A line typed over takes the usual break; the lines around it keep theirs.
+    d = openByDoubleClick(1);
+    ASSERT_NE(d, nullptr);
+    QTextCursor line(textBox(d)->document()->findBlockByNumber(1));
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    textBox(d)->setTextCursor(line);
+    QTest::keyClicks(textBox(d), "2nd");
+    QTest::keyClick(textBox(d), Qt::Key_Return);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_EQ(kvtest::readFile(path),
+              buildDb(withText(Database, 3, "first line\r\n2nd\r\nthird\rfourth " + every + "\r\nadded")));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
 TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)

@@ -93,7 +93,14 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
         w.open(path);
     }
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.dialogs.messages[0].text, missing.dialogs.messages[0].text);
+    // The same words but for the path and the system's reason in parentheses.
+    const auto form = [](QString text, const fs::path& file) {
+        text.replace(QDir::toNativeSeparators(qpath(file)), QStringLiteral("<path>"));
+        return text.left(text.indexOf(QLatin1Char('(')));
+    };
+    EXPECT_EQ(form(w.dialogs.messages[0].text, path), form(missing.dialogs.messages[0].text, dir.file("missing.def")));
+    EXPECT_EQ(form(w.dialogs.messages[0].text, path),
+              QStringLiteral("ERROR!\n\nThe database <path> was not loaded. It cannot be opened "));
     EXPECT_EQ(w.dialogs.messages[0].icon, missing.dialogs.messages[0].icon);
     EXPECT_EQ(w.listed(), 0);
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database));

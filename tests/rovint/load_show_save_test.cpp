@@ -204,8 +204,12 @@ TEST_F(RovintEditor, SaveShowsWhatWasStored)
     editor.text(1)->setText(QStringLiteral("Машина → 9 😀"));
     editor.text(2)->setText(QStringLiteral("sysẞ"));
     editor.text(3)->setText(QStringLiteral("€Ж"));
+    editor.dialogs.answerConfirm(true);
     press();
     EXPECT_TRUE(editor.dialogs.messages.empty());
+    ASSERT_EQ(editor.dialogs.confirms.size(), 1u);
+    EXPECT_TRUE(editor.dialogs.confirms[0].text.contains(QStringLiteral(": → 😀 ẞ\n")))
+        << editor.dialogs.confirms[0].text.toStdString();
 
     const Bytes after = kvtest::readFile(editor.path);
     const std::size_t base = 8 * RecordSize;
@@ -225,6 +229,40 @@ TEST_F(RovintEditor, SaveShowsWhatWasStored)
     editor.clickRow(7);
     EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Машина ? 9 ?"));
     EXPECT_EQ(editor.text(2)->text(), QStringLiteral("sys?"));
+}
+
+TEST_F(RovintEditor, SaveAsksBeforeStoringCharactersAsQuestionMarks)
+{
+    editor.clickRow(7); // record 9
+    editor.text(2)->setText(QStringLiteral("sys→"));
+    editor.text(4)->setText(QStringLiteral("тень ✓ →"));
+
+    // Cancel: nothing is written, the boxes and the entry keep what they show.
+    press();
+    ASSERT_EQ(editor.dialogs.confirms.size(), 1u);
+    const auto& asked = editor.dialogs.confirms[0];
+    EXPECT_EQ(asked.title, QStringLiteral("Редактор файла carindex.def"));
+    EXPECT_EQ(asked.icon, kvapp::MessageIcon::Exclamation);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("нет в кодировке Windows-1251: → ✓\n"))) << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("как «?»"))) << asked.text.toStdString();
+    EXPECT_EQ(kvtest::readFile(editor.path), original);
+    EXPECT_EQ(editor.text(2)->text(), QStringLiteral("sys→"));
+    EXPECT_EQ(editor.text(4)->text(), QStringLiteral("тень ✓ →"));
+    EXPECT_EQ(editor.list()->item(7)->text(), carNameOf(9));
+    EXPECT_TRUE(editor.dialogs.messages.empty());
+
+    // OK: stored with "?" in their places.
+    editor.dialogs.answerConfirm(true);
+    press();
+    const Bytes after = kvtest::readFile(editor.path);
+    EXPECT_EQ(slice(after, 8 * RecordSize, 32), zeroPadded("sys?", 32));
+    EXPECT_EQ(slice(after, 8 * RecordSize + 64, 32), zeroPadded("\xF2\xE5\xED\xFC ? ?", 32));
+    EXPECT_EQ(editor.text(4)->text(), QStringLiteral("тень ? ?"));
+
+    // Boxes the code page holds whole save without a question.
+    press();
+    EXPECT_EQ(editor.dialogs.confirms.size(), 2u);
+    EXPECT_EQ(kvtest::readFile(editor.path), after);
 }
 
 TEST_F(RovintEditor, ReturnOnTheFocusedSaveButtonSaves)
@@ -266,6 +304,9 @@ TEST(RovintShortFile, RecordsBeyondTheEndShowEmptyAndSaveLengthensTheFile)
     Editor editor;
     const Bytes original = carFile(3);
     editor.start(original);
+    ASSERT_EQ(editor.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(editor.dialogs.messages[0].text.contains(QStringLiteral("записаны 2 из 81 машин")))
+        << editor.dialogs.messages[0].text.toStdString();
     QListWidget* list = editor.list();
     ASSERT_EQ(list->count(), 81);
     EXPECT_EQ(list->item(1)->text(), carNameOf(3));
@@ -287,6 +328,7 @@ TEST(RovintShortFile, RecordsBeyondTheEndShowEmptyAndSaveLengthensTheFile)
     expected.resize(7 * RecordSize, std::byte{0});
     EXPECT_EQ(kvtest::readFile(editor.path), expected);
     EXPECT_EQ(list->item(5)->text(), "n1");
+    EXPECT_EQ(editor.dialogs.messages.size(), 1u) << "said once, when the file loaded";
 }
 
 TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
@@ -295,6 +337,8 @@ TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
     Editor editor;
     const Bytes original = carFile(1);  // record 2, the one shown, lies past the end
     editor.start(original);
+    ASSERT_EQ(editor.dialogs.messages.size(), 1u) << "the short file is told when it loads";
+    editor.dialogs.messages.clear();
     for (int i = 1; i <= 4; ++i)
         editor.text(i)->setText("x");
     {

@@ -4,6 +4,7 @@
 #include "car_file_fixture.h"
 
 #include "startup.h"
+#include "support/unprivileged.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -72,16 +73,15 @@ TEST(RovintStartup, FolderWhereTheFileCannotBeCreatedEndsTheProgramWithAMessage)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
 #endif
     using std::filesystem::perms;
     kvtest::TempDir dir;
     const auto locked = dir.file("locked");
     std::filesystem::create_directory(locked);
     std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
-    expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
+    kvtest::asUnprivilegedUser({locked}, [&] {
+        expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
+    });
 }
 
 bool editorShown()
@@ -145,8 +145,63 @@ TEST(RovintStartup, MissingFileIsCreatedEmptyAndSaidOnceBeforeTheWindowShows)
     // The file is created empty and stays empty until a save.
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 
-    // The next start finds the (still empty) file and says nothing.
+    // The next start finds the (still empty) file and says only that it is empty.
     WatchedDialogs again;
     EXPECT_EQ(rovint::runRovint(qtPath(dir.path()), again, [] { return 0; }), 0);
-    EXPECT_TRUE(again.recorded.messages.empty());
+    ASSERT_EQ(again.recorded.messages.size(), 1u);
+    EXPECT_TRUE(again.recorded.messages[0].text.startsWith(QStringLiteral("Файл carindex.def пуст:")))
+        << again.recorded.messages[0].text.toStdString();
+}
+
+TEST(RovintStartup, AFileShorterThan82RecordsIsSaidOnceBeforeTheWindowShows)
+{
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::vector<QString> says;  // none: no message
+        std::vector<QString> saysNot;
+    };
+    const QString lengthens = QStringLiteral("Сохранение любой из них удлинит файл");
+    const std::vector<Case> cases = {
+        {"82 records", 82 * RecordSize, {}, {}},
+        {"longer than 82 records", 90 * RecordSize + 7, {}, {}},
+        {"3 records", 3 * RecordSize,
+         {QStringLiteral("короче 82 записей по 168 байт (его длина 504 байт)"),
+          QStringLiteral("записаны 2 из 81 машин списка: первые 2 (записи со 2-й по 3-ю)."), lengthens},
+         {QStringLiteral("обрывается")}},
+        {"81 records and a cut one", 81 * RecordSize + 100,
+         {QStringLiteral("записаны 80 из 81"), QStringLiteral("Запись 82 обрывается концом файла"), lengthens}, {}},
+        {"record 1 only", RecordSize,
+         {QStringLiteral("нет ни одной целой записи машины"), lengthens}, {QStringLiteral("обрывается")}},
+        {"empty", 0, {QStringLiteral("Файл carindex.def пуст"), QStringLiteral("Все 81 машина"), lengthens}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        Bytes file = carFile(90);
+        file.resize(c.length);
+        kvtest::writeFile(dir.file("carindex.def"), file);
+        WatchedDialogs dialogs;
+        bool shown = false;
+        EXPECT_EQ(rovint::runRovint(qtPath(dir.path()), dialogs, [&] {
+            shown = editorShown();
+            return 0;
+        }), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(kvtest::readFile(dir.file("carindex.def")), file);
+        if (c.says.empty()) {
+            EXPECT_TRUE(dialogs.recorded.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.recorded.messages.size(), 1u);
+        EXPECT_EQ(dialogs.windowShownAtMessage, std::vector<bool>{false});
+        const auto& m = dialogs.recorded.messages.front();
+        EXPECT_EQ(m.title, QStringLiteral("Редактор файла carindex.def"));
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Information);
+        EXPECT_TRUE(m.text.contains(qtPath(dir.file("carindex.def")))) << m.text.toStdString();
+        for (const auto& part : c.says)
+            EXPECT_TRUE(m.text.contains(part)) << part.toStdString() << " in " << m.text.toStdString();
+        for (const auto& part : c.saysNot)
+            EXPECT_FALSE(m.text.contains(part)) << part.toStdString() << " in " << m.text.toStdString();
+    }
 }

@@ -44,6 +44,18 @@ public:
         saveAnswers.pop_front();
         return answer;
     }
+    // Queue the answer of the next save dialog with a choice of types: a path and type, or nullopt.
+    void answerSaveTyped(std::optional<kvapp::SavedFile> answer) { saveTypedAnswers.push_back(std::move(answer)); }
+
+    std::optional<kvapp::SavedFile> saveTypedFile(QWidget*, const kvapp::SaveTypedFileRequest& request) override
+    {
+        saveTypedRequests.push_back(request);
+        if (saveTypedAnswers.empty())
+            return std::nullopt;
+        auto answer = saveTypedAnswers.front();
+        saveTypedAnswers.pop_front();
+        return answer;
+    }
     void message(QWidget*, const QString& title, const QString& text, kvapp::MessageIcon icon) override
     {
         messages.push_back({title, text, icon});
@@ -65,6 +77,8 @@ public:
     std::vector<kvapp::OpenFileRequest> openRequests;
     std::deque<std::optional<QString>> saveAnswers;
     std::vector<kvapp::SaveFileRequest> saveRequests;
+    std::deque<std::optional<kvapp::SavedFile>> saveTypedAnswers;
+    std::vector<kvapp::SaveTypedFileRequest> saveTypedRequests;
     std::vector<RecordedMessage> messages;
     std::deque<bool> confirmAnswers;
     std::vector<RecordedMessage> confirms;

@@ -93,6 +93,22 @@ TEST(Cp1251, CharactersOutsideTheCodePageAreNamedOnceEach)
     }
 }
 
+TEST(Cp1251, CharactersOutsideTheCodePageListedOverSeveralBoxes)
+{
+    struct Case {
+        std::vector<std::u16string_view> texts;
+        std::u16string_view list;
+    };
+    const Case cases[] = {
+        {{}, u""},
+        {{u"\u0416\u0436", u"", u"plain ?"}, u""},
+        {{u"\u2713"}, u"\u2713"},
+        {{u"a\u2713b", u"\U0001F600\u2713", u"", u"\u00E9\U0001F600"}, u"\u2713 \U0001F600 \u00E9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(kv::listCharactersOutsideCp1251(c.texts) == c.list);
+}
+
 TEST(Cp1251, UntilFirstZero)
 {
     EXPECT_EQ(kv::untilFirstZero(std::u16string_view(u"abc\0def", 7)), u"abc");

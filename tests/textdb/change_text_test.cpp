@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <optional>
 
 using kv::textdb::ChangeOutcome;
 using kv::textdb::EntryRef;
@@ -102,27 +104,87 @@ TEST(ChangeMissionText, OnlyTheOneTextChangesAndLaterOffsetsMove)
     }
 }
 
-TEST(ChangeMissionText, OffsetsAtOrPastTheOldZeroMoveOthersStay)
+TEST(ChangeMissionText, EntriesThatAreNotBackToBack)
 {
-    // "Second" lies at 75 ... 80, its zero at 81. Entry 1 shares its start, entry 5 points inside
-    // it, entry 6 at its zero (an empty text), entry 7 far past the end; entry 2 is negative.
-    Bytes db = buildDb(Database);
-    const std::int32_t t = int32At(db, 8 * 3 + 4);
-    ASSERT_EQ(t, 75);
-    const std::pair<std::size_t, std::int32_t> stored[] = {{1, t}, {2, -5}, {5, t + 3}, {6, t + 6}, {7, INT_MAX}};
-    for (const auto& [entry, offset] : stored)
-        kv::storeLE<std::int32_t>(db.data() + 8 * entry + 4, offset);
-    const auto out = kv::textdb::changeTextBytes(db, EntryRef{3, 5001}, kvtest::bytesOf("Sec"));
-    ASSERT_TRUE(out);
-    ASSERT_EQ(out->size(), db.size() - 3);
-    const std::pair<std::size_t, std::int32_t> moved[] = {{1, t},     {2, -5},    {3, t},
-                                                          {4, int32At(db, 8 * 4 + 4) - 3}, {5, t + 3}, {6, t + 3},
-                                                          {7, INT_MAX - 3}};
-    for (const auto& [entry, offset] : moved)
-        EXPECT_EQ(int32At(*out, 8 * entry + 4), offset) << "entry " << entry;
-    EXPECT_EQ((*out)[static_cast<std::size_t>(t) + 3], std::byte{0});
+    // Database's texts: "abcd" 64, "First" 69 (zero 74), "Second" 75 (zero 81), "Third" 82, "end" 88,
+    // "after" 92, "x" 98; 100 bytes. Entry 3 ("Second", t = 75, s0 = 6) is changed in every case.
+    using Offsets = std::array<std::int32_t, 7>;
+    struct Case {
+        const char* name;
+        std::string text3;                                     // entry 3's stored text
+        std::vector<std::pair<std::size_t, std::int32_t>> set; // offsets stored over the built ones
+        std::vector<std::size_t> zeroReplaced;                 // bytes made 'X' (a zero byte no more)
+        std::string newText;
+        std::optional<std::size_t> refusedFor;                 // the entry the refusal names
+        Offsets after;                                         // the offsets of entries 1 to 7 after
+        std::vector<std::pair<std::size_t, std::string>> reads; // entries' texts after the change
+    };
+    const std::vector<Case> cases = {
+        {"back to back: later offsets move by s - s0", "Second", {}, {}, "Sec", {},
+         {64, 69, 75, 79, 85, 89, 95}, {{2, "First"}, {3, "Sec"}, {4, "Third"}}},
+        {"a shared non-empty start follows the text", "Second", {{1, 75}}, {}, "Sec", {},
+         {75, 69, 75, 79, 85, 89, 95}, {{1, "Sec"}, {3, "Sec"}}},
+        {"a shared empty start follows the text", "", {{6, 75}}, {}, "filled", {},
+         {64, 69, 75, 82, 88, 75, 98}, {{3, "filled"}, {6, "filled"}, {4, "Third"}}},
+        {"an empty text at the old zero byte stays empty", "Second", {{6, 81}}, {}, "Sec", {},
+         {64, 69, 75, 79, 85, 78, 95}, {{6, ""}, {3, "Sec"}}},
+        {"an offset before the text stays: inside the text before it, negative, in the index", "Second",
+         {{1, 71}, {6, -5}, {7, 8}}, {}, "Sec", {}, {71, 69, 75, 79, 85, -5, 8}, {{1, "rst"}}},
+        {"an offset after the text moves, far past the end too", "Second", {{6, 84}, {7, INT_MAX}}, {}, "Sec", {},
+         {64, 69, 75, 79, 85, 81, INT_MAX - 3}, {{6, "ird"}}},
+        {"an offset inside the text is refused", "Second", {{5, 78}}, {}, "Sec", 5, {}, {}},
+        {"an offset at the text's last byte is refused", "Second", {{7, 80}}, {}, "Sec", 7, {}, {}},
+        {"a text that runs on into the changed one is refused", "Second", {}, {74}, "Sec", 2, {}, {}},
+        {"a text that starts inside it and runs on into it is refused", "Second", {{1, 72}}, {74}, "Sec", 1, {}, {}},
+        {"the first entry that overlaps is named", "Second", {{4, 76}, {6, 77}}, {}, "Sec", 4, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes db = buildDb(withText(Database, 3, c.text3));
+        ASSERT_EQ(int32At(db, 8 * 3 + 4), 75);
+        for (const auto& [entry, offset] : c.set)
+            kv::storeLE<std::int32_t>(db.data() + 8 * entry + 4, offset);
+        for (const std::size_t at : c.zeroReplaced)
+            db[at] = std::byte{'X'};
+        const auto out = kv::textdb::changeTextBytes(db, EntryRef{3, 5001}, kvtest::bytesOf(c.newText));
+        const Written file(db);
+        Commit commit;
+        const auto done = kv::textdb::changeMissionText(file.path, EntryRef{3, 5001},
+                                                        kv::decodeCp1251(kvtest::bytesOf(c.newText)), commit.step());
+        const auto shown = kv::textdb::readMissionText(file.path, EntryRef{3, 5001});
+        if (c.refusedFor) {
+            for (const auto* error : {out ? nullptr : &out.error(), done ? nullptr : &done.error(),
+                                      shown ? nullptr : &shown.error()}) {
+                ASSERT_NE(error, nullptr);
+                EXPECT_EQ(error->kind, TextDbErrorKind::OtherEntryInText);
+                EXPECT_EQ(error->offset, static_cast<std::int64_t>(8 * *c.refusedFor + 4));
+                EXPECT_EQ(error->value, Database[*c.refusedFor - 1].id);
+            }
+            EXPECT_EQ(commit.calls, 0);
+            EXPECT_EQ(kvtest::readFile(file.path), db);
+            // The stored text itself changes nothing, so nothing is refused.
+            const auto same = kv::textdb::changeTextBytes(db, EntryRef{3, 5001}, kvtest::bytesOf(c.text3));
+            ASSERT_TRUE(same);
+            EXPECT_EQ(*same, db);
+            continue;
+        }
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(commit.calls, 1);
+        EXPECT_EQ(kvtest::readFile(file.path), *out);
+        ASSERT_EQ(out->size(), db.size() - c.text3.size() + c.newText.size());
+        for (std::size_t entry = 1; entry <= 7; ++entry) {
+            EXPECT_EQ(int32At(*out, 8 * entry), Database[entry - 1].id) << "entry " << entry;
+            EXPECT_EQ(int32At(*out, 8 * entry + 4), c.after[entry - 1]) << "entry " << entry;
+        }
+        const auto entries = kvtest::readEntries(*out);
+        for (const auto& [entry, text] : c.reads)
+            EXPECT_EQ(entries[entry - 1].text, text) << "entry " << entry;
+    }
 
     // Offsets wrap in 32 bits when the text grows.
+    Bytes db = buildDb(Database);
     kv::storeLE<std::int32_t>(db.data() + 8 * 7 + 4, INT_MAX);
     const auto longer = kv::textdb::changeTextBytes(db, EntryRef{3, 5001}, kvtest::bytesOf("Second!!"));
     ASSERT_TRUE(longer);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // kvshot TOOL SAMPLE_DIR OUTPUT.png: opens one tool's window on the sample files (kolvex-plan:
-// kolvex's plan window; norvane-edit: norvane's text change dialog), drives it through its
+// kolvex's plan window; norvane-edit: norvane's text change dialog; norvane-import: the plan of an
+// import of a partly translated PO file), drives it through its
 // controls (found by objectName; open dialogs answered through the dialog seam) and saves the
 // window's image. A step whose control is missing or unusable is reported and skipped,
 // and so is any message the window shows; the image is still written, but the exit status is 1,
@@ -11,6 +12,8 @@
 #include "rovint/main_window.h"
 #include "rovint/startup.h"
 #include "support/scripted_dialogs.h"
+#include "interchange/po.h"
+#include "textdb/translation.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -62,7 +66,32 @@ const Tool kTools[] = {
     {"norvane-edit", "textdb_en.def",
      {{Step::Trigger, "tb"}, {Step::SelectRow, "List1", 0}, {Step::SelectRow, "List1", 1}, {Step::Trigger, "EditText"}},
      "EditTextDialog"},
+    // The plan of a translation in progress, with a changed source and an unknown key among it.
+    {"norvane-import", "textdb_en.def", {{Step::Trigger, "tb"}, {Step::Trigger, "ImportTexts"}}, "ImportPlanDialog"},
 };
+
+// A PO file beside the sample database: its first missions translated, one with a source that no
+// longer matches, one key the database lacks, the rest untranslated. Empty when it cannot be made.
+QString translationOf(const QDir& samples)
+{
+    const auto texts = kv::textdb::exportTexts(std::filesystem::path(samples.absoluteFilePath("textdb_en.def").toStdU16String()));
+    if (!texts)
+        return {};
+    auto units = kv::textdb::exportUnits(*texts);
+    int translated = 0;
+    for (auto& unit : units) {
+        if (unit.image.empty() || translated == 4)
+            continue;
+        unit.translation = "\xD0\x9C\xD0\xB8\xD1\x81\xD1\x81\xD0\xB8\xD1\x8F " + std::to_string(++translated);
+        if (translated == 3)
+            unit.source = "An older text of this mission";
+    }
+    units.push_back({"7777", "A text no database has", "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", {}, false, 0});
+    const QString path = samples.absoluteFilePath("textdb_en.po");
+    std::ofstream(std::filesystem::path(path.toStdU16String()), std::ios::binary)
+        << kv::interchange::writePo(units, "textdb_en.def");
+    return path;
+}
 
 // The tool's window on the samples in sampleDir; null (the reason shown through dialogs) when it
 // cannot start. rovint reads the car index of the directory it is given, which is sampleDir.
@@ -161,7 +190,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane|norvane-edit SAMPLE_DIR OUTPUT.png\n", stderr);
+        std::fputs("usage: kvshot kolvex|kolvex-plan|rovint|norvane|norvane-edit|norvane-import SAMPLE_DIR OUTPUT.png\n", stderr);
         return 2;
     }
     const QString toolName = QString::fromLocal8Bit(argv[1]);
@@ -179,6 +208,8 @@ int main(int argc, char** argv)
     kvtest::ScriptedDialogs dialogs;
     if (tool->sampleFile)
         dialogs.answerOpen(samples.absoluteFilePath(tool->sampleFile));
+    if (toolName == "norvane-import")
+        dialogs.answerOpen(translationOf(samples));
     const auto window = makeWindow(toolName, samples.absolutePath(), dialogs);
     if (!window) {
         reportMessages(*tool, dialogs);

@@ -8,7 +8,7 @@ execute_process(COMMAND "${KVSAMPLES}" "${WORK}" RESULT_VARIABLE status OUTPUT_Q
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "kvsamples failed: ${status}")
 endif()
-foreach(tool kolvex kolvex-plan rovint norvane norvane-edit)
+foreach(tool kolvex kolvex-plan rovint norvane norvane-edit norvane-import)
   execute_process(COMMAND "${KVSHOT}" ${tool} "${WORK}" "${WORK}/${tool}.png" RESULT_VARIABLE status
                   ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)

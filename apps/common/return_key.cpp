@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "common/return_key.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace kvapp {
+
+namespace {
+
+class ReturnKey final : public QObject {
+public:
+    ReturnKey(QWidget* widget, std::function<bool()> action) : QObject(widget), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        return action_();
+    }
+
+private:
+    std::function<bool()> action_;
+};
+
+} // namespace
+
+void onReturnKey(QWidget* widget, std::function<bool()> action)
+{
+    widget->installEventFilter(new ReturnKey(widget, std::move(action)));
+}
+
+} // namespace kvapp

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Return and Enter as a widget's own command, such as opening the item chosen in a list.
+#include <functional>
+
+class QWidget;
+
+namespace kvapp {
+
+// Runs action when Return or Enter (the keypad's too), without another modifier and not repeated,
+// is pressed in widget. When action returns true the key is used up; when it returns false (nothing
+// to do) the key goes on as before.
+void onReturnKey(QWidget* widget, std::function<bool()> action);
+
+} // namespace kvapp

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "translation_files.h"
+
+#include "atomic_commit.h"
+#include "common/dialogs.h"
+#include "common/qt_text.h"
+#include "import_plan_dialog.h"
+#include "interchange/csv.h"
+#include "interchange/po.h"
+#include "messages.h"
+#include "textdb/database_file.h"
+#include "textdb/translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace norvane {
+
+namespace {
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// "1 text", "2 texts".
+QString textCount(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QStringLiteral("%1 texts").arg(n); }
+
+const std::vector<kvapp::FileType>& exportTypes()
+{
+    static const std::vector<kvapp::FileType> types = {{QStringLiteral("gettext PO"), QStringLiteral("po")},
+                                                       {QStringLiteral("CSV"), QStringLiteral("csv")}};
+    return types;
+}
+
+bool isCsv(const QString& path) { return QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0; }
+
+// The export file is not a database: it is replaced whole, atomically, but not through the
+// database's commit step.
+std::optional<QString> writeWhole(const QString& path, const std::string& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QString suggested = database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral(".po"));
+    const auto chosen = dialogs.saveTypedFile(window, {QStringLiteral("Export texts"), exportTypes(), suggested});
+    if (!chosen)
+        return;
+    const auto texts = kv::textdb::exportTexts(kvapp::toPath(databasePath));
+    if (!texts) {
+        dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, texts.error()),
+                        kvapp::MessageIcon::Exclamation);
+        return;
+    }
+    const auto units = kv::textdb::exportUnits(*texts);
+    const std::string bytes = chosen->type == 1 ? kv::interchange::writeCsv(units)
+                                                : kv::interchange::writePo(units, database.fileName().toStdString());
+    if (const auto failed = writeWhole(chosen->path, bytes)) {
+        dialogs.message(window, QString(),
+                        QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(chosen->path), *failed),
+                        kvapp::MessageIcon::Exclamation);
+        return;
+    }
+    dialogs.message(window, QString(),
+                    QStringLiteral("%1 exported to %2.").arg(textCount(units.size()), native(chosen->path)),
+                    kvapp::MessageIcon::Information);
+}
+
+void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
+                       std::function<void(std::size_t changed)> written)
+{
+    const auto refuse = [&dialogs](QWidget* parent, const QString& what) {
+        dialogs.message(parent, QString(), QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what),
+                        kvapp::MessageIcon::Exclamation);
+    };
+    const auto chosen = dialogs.openFile(window, {QStringLiteral("Import texts"), QStringLiteral("PO or CSV"),
+                                                  QStringLiteral("*.po *.pot *.csv")});
+    if (!chosen)
+        return;
+    QFile file(*chosen);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(window, QStringLiteral("the file %1 cannot be read (%2).").arg(native(*chosen), file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    auto units = isCsv(*chosen) ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+    if (!units) {
+        const auto& error = units.error();
+        refuse(window, QStringLiteral("%1, line %2, column %3: %4.")
+                           .arg(native(*chosen))
+                           .arg(error.line)
+                           .arg(error.column)
+                           .arg(QString::fromStdString(error.message)));
+        return;
+    }
+
+    const auto path = kvapp::toPath(databasePath);
+    auto database = kv::textdb::readDatabaseForRewrite(path, 0);
+    if (!database) {
+        dialogs.message(window, QString(), translationFailureText(TranslationStep::Import, database.error()),
+                        kvapp::MessageIcon::Exclamation);
+        return;
+    }
+    // The database and the file as read now; the plan is made again when "by key" changes.
+    auto read = std::make_shared<std::vector<std::byte>>(std::move(*database));
+    auto given = std::make_shared<std::vector<kv::interchange::TranslationUnit>>(std::move(*units));
+    if (auto checked = kv::textdb::planImport(*read, *given, {}); !checked) {
+        auto error = std::move(checked.error());
+        error.path = path;
+        dialogs.message(window, QString(), translationFailureText(TranslationStep::Import, error),
+                        kvapp::MessageIcon::Exclamation);
+        return;
+    }
+    const auto planner = [read, given](bool byKey) {
+        auto plan = kv::textdb::planImport(*read, *given, {byKey});
+        return plan ? std::move(*plan) : kv::textdb::ImportPlan{};
+    };
+    auto* dialog = new ImportPlanDialog(native(*chosen), planner, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &ImportPlanDialog::confirmed, dialog, [=, &dialogs] {
+        // Nothing is written over a database that changed since the plan was made.
+        const auto now = kv::textdb::readDatabaseForRewrite(path, 0);
+        if (!now) {
+            dialogs.message(dialog, QString(), translationFailureText(TranslationStep::Import, now.error()),
+                            kvapp::MessageIcon::Exclamation);
+            return;
+        }
+        if (*now != *read) {
+            refuse(dialog, QStringLiteral("the database %1 has changed since the plan was made. Import the file again.")
+                               .arg(native(databasePath)));
+            return;
+        }
+        const auto& changes = dialog->plan().changes;
+        const auto bytes = kv::textdb::applyImport(*read, changes);
+        if (!bytes) {
+            auto error = bytes.error();
+            error.path = path;
+            dialogs.message(dialog, QString(), translationFailureText(TranslationStep::Import, error),
+                            kvapp::MessageIcon::Exclamation);
+            return;
+        }
+        if (auto committed = commitAtomically(path, *bytes); !committed) {
+            refuse(dialog, QStringLiteral("writing the database %1 failed (%2).")
+                               .arg(native(databasePath), kvapp::toQString(committed.error().reason)));
+            return;
+        }
+        const std::size_t changed = changes.size();
+        dialog->accept();
+        written(changed);
+        dialogs.message(window, QString(), QStringLiteral("%1 changed.").arg(textCount(changed)),
+                        kvapp::MessageIcon::Information);
+    });
+    dialog->open();
+}
+
+} // namespace norvane

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Translating the whole database from the window: exporting every text to a PO or CSV file, and
+// importing a translated one after showing its plan, written through the window's atomic commit.
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+class QWidget;
+
+namespace kvapp {
+class Dialogs;
+}
+
+namespace norvane {
+
+// Asks for the file (gettext PO or CSV by the chosen type, offered beside the database with its
+// name, e.g. textdb_en.po) and writes every text to it. Reports the result or what failed.
+void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath);
+
+// Asks for a PO or CSV file, reads it and shows the plan, window-modal on window. On Import the
+// changes are written in one atomic replacement, written(number of changed texts) runs (the window
+// reloads its list) and a box says how many texts changed. A file that does not parse, a database
+// that cannot be read or has changed since the plan, and a failed write are reported and nothing
+// is changed.
+void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
+                       std::function<void(std::size_t changed)> written);
+
+} // namespace norvane

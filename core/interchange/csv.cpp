@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: MIT
+#include "interchange/csv.h"
+
+#include "interchange/utf8.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace kv::interchange {
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
+enum Column { Key, Image, Source, Translation, ColumnCount };
+constexpr std::array<std::string_view, ColumnCount> ColumnNames{"key", "image", "source", "translation"};
+
+struct Place {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+class CsvParser {
+public:
+    explicit CsvParser(std::string_view text) : text_(text) {}
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+
+    // Skips empty lines; true when a record follows.
+    bool nextRecordStarts()
+    {
+        while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r'))
+            lineBreak();
+        return pos_ < text_.size();
+    }
+
+    // The fields of the record at pos_ and where each starts; pos_ moves past its line break.
+    bool record(std::vector<std::string>& fields, std::vector<Place>& starts)
+    {
+        std::size_t count = 0;
+        for (;;) {
+            if (count == fields.size()) {
+                fields.emplace_back();
+                starts.emplace_back();
+            }
+            std::string& field = fields[count];
+            field.clear();
+            starts[count] = here();
+            ++count;
+            if (!readField(field))
+                return false;
+            if (pos_ < text_.size() && text_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            recordEnd_ = here();
+            if (pos_ < text_.size())
+                lineBreak();
+            break;
+        }
+        fields.resize(count);
+        starts.resize(count);
+        return true;
+    }
+
+    Place here() const { return {line_, pos_ - lineStart_ + 1}; }
+    Place recordEnd() const { return recordEnd_; }
+    std::optional<ParseError>& failure() { return failure_; }
+
+private:
+    void fail(Place at, std::string message)
+    {
+        if (!failure_)
+            failure_ = ParseError{at.line, at.column, std::move(message)};
+    }
+
+    // Consumes the line break at pos_: CR LF, LF or a lone CR.
+    void lineBreak()
+    {
+        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
+            ++pos_;
+        ++pos_;
+        ++line_;
+        lineStart_ = pos_;
+    }
+
+    bool readField(std::string& field)
+    {
+        if (pos_ < text_.size() && text_[pos_] == '"')
+            return readQuoted(field);
+        const std::size_t stop = text_.find_first_of(",\r\n\"", pos_);
+        const std::size_t end = stop == std::string_view::npos ? text_.size() : stop;
+        field.assign(text_.substr(pos_, end - pos_));
+        pos_ = end;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            fail(here(), "a quote inside a field that does not begin with one: expected the whole field quoted and its quotes doubled");
+            return false;
+        }
+        return true;
+    }
+
+    bool readQuoted(std::string& field)
+    {
+        const Place open = here();
+        ++pos_;
+        for (;;) {
+            const std::size_t stop = text_.find_first_of("\"\r\n", pos_);
+            if (stop == std::string_view::npos) {
+                fail(open, "end of file inside a quoted field: expected its closing quote");
+                return false;
+            }
+            field.append(text_.substr(pos_, stop - pos_));
+            pos_ = stop;
+            const char c = text_[pos_];
+            if (c != '"') {
+                // A line break inside the field is part of its text.
+                const std::size_t start = pos_;
+                lineBreak();
+                field.append(text_.substr(start, pos_ - start));
+                continue;
+            }
+            if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+                field.push_back('"');
+                pos_ += 2;
+                continue;
+            }
+            ++pos_;
+            if (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '\r' && text_[pos_] != '\n') {
+                fail(here(), "text after a closing quote: expected a comma or the end of the record (a quote inside a quoted field is doubled)");
+                return false;
+            }
+            return true;
+        }
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 1;
+    std::size_t lineStart_ = 0;
+    Place recordEnd_;
+    std::optional<ParseError> failure_;
+};
+
+std::string normalisedName(std::string_view name)
+{
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string shown(std::string_view name)
+{
+    constexpr std::size_t limit = 40;
+    return "'" + std::string(name.substr(0, limit)) + (name.size() > limit ? "...'" : "'");
+}
+
+bool needsQuotes(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    if (field.find_first_of(",\"\r\n") != std::string_view::npos)
+        return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return blank(field.front()) || blank(field.back());
+}
+
+// The characters that make a spreadsheet program run a cell as a formula.
+bool startsFormula(char c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// A cell that begins with an apostrophe followed by this is written and read with one more.
+bool guardFollows(std::string_view rest)
+{
+    return !rest.empty() && (startsFormula(rest.front()) || rest.front() == '\'');
+}
+
+bool needsGuard(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    return startsFormula(text.front()) || (text.front() == '\'' && guardFollows(text.substr(1)));
+}
+
+void unguard(std::string& cell)
+{
+    if (!cell.empty() && cell.front() == '\'' && guardFollows(std::string_view(cell).substr(1)))
+        cell.erase(0, 1);
+}
+
+void writeField(std::string& out, std::string_view text)
+{
+    std::string guarded;
+    std::string_view field = text;
+    if (needsGuard(text)) {
+        guarded.reserve(text.size() + 1);
+        guarded += '\'';
+        guarded += text;
+        field = guarded;
+    }
+    if (!needsQuotes(field)) {
+        out.append(field);
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view bytes)
+{
+    if (bytes.substr(0, Bom.size()) == Bom)
+        bytes.remove_prefix(Bom.size());
+    if (const std::size_t bad = detail::firstMalformedUtf8(bytes); bad != std::string_view::npos) {
+        const auto at = detail::positionOf(bytes, bad, true);
+        constexpr char digits[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(bytes[bad]);
+        return kv::unexpected(ParseError{at.line, at.column,
+                                         std::string("malformed UTF-8 (byte 0x") + digits[b >> 4] + digits[b & 15] +
+                                             "): expected a UTF-8 text (save the file as CSV UTF-8)"});
+    }
+
+    CsvParser parser(bytes);
+    std::vector<std::string> fields;
+    std::vector<Place> starts;
+    if (!parser.nextRecordStarts())
+        return kv::unexpected(ParseError{1, 1, "empty file: expected the header row key,image,source,translation"});
+    const Place headerAt = parser.here();
+    if (!parser.record(fields, starts))
+        return kv::unexpected(std::move(*parser.failure()));
+
+    // Where each column stands; columns of other names are ignored.
+    std::array<std::optional<std::size_t>, ColumnCount> where;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string name = normalisedName(fields[i]);
+        for (std::size_t c = 0; c < ColumnCount; ++c) {
+            if (name != ColumnNames[c])
+                continue;
+            if (where[c])
+                return kv::unexpected(ParseError{starts[i].line, starts[i].column,
+                                                 "the header names the column " + shown(name) +
+                                                     " twice: expected each of key, image, source, translation once"});
+            where[c] = i;
+        }
+    }
+    std::string missing;
+    for (const Column c : {Key, Source, Translation}) {
+        if (!where[c])
+            missing += (missing.empty() ? "" : ", ") + std::string(ColumnNames[c]);
+    }
+    if (!missing.empty())
+        return kv::unexpected(ParseError{headerAt.line, headerAt.column,
+                                         "the header row lacks the column(s) " + missing + " (found " +
+                                             shown(bytes.substr(0, bytes.find_first_of("\r\n"))) +
+                                             "): expected key, source and translation, and image if there is one"});
+    const std::size_t width = fields.size();
+
+    std::vector<TranslationUnit> units;
+    while (parser.nextRecordStarts()) {
+        const Place at = parser.here();
+        if (!parser.record(fields, starts))
+            return kv::unexpected(std::move(*parser.failure()));
+        if (fields.size() != width) {
+            const Place place = fields.size() > width ? starts[width] : parser.recordEnd();
+            return kv::unexpected(ParseError{place.line, place.column,
+                                             "a record of " + std::to_string(fields.size()) + " fields: expected " +
+                                                 std::to_string(width) + " as in the header row"});
+        }
+        for (std::string& field : fields)
+            unguard(field);
+        TranslationUnit unit;
+        unit.key = std::move(fields[*where[Key]]);
+        unit.source = std::move(fields[*where[Source]]);
+        unit.translation = std::move(fields[*where[Translation]]);
+        if (where[Image])
+            unit.image = std::move(fields[*where[Image]]);
+        unit.line = at.line;
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+std::string writeCsv(std::span<const TranslationUnit> units)
+{
+    std::size_t size = 64;
+    for (const auto& unit : units)
+        size += unit.key.size() + unit.image.size() + unit.source.size() + unit.translation.size() + 8;
+    std::string out;
+    out.reserve(size + size / 16);
+    out += Bom;
+    out += "key,image,source,translation\r\n";
+    for (const auto& unit : units) {
+        writeField(out, unit.key);
+        out += ',';
+        writeField(out, unit.image);
+        out += ',';
+        writeField(out, unit.source);
+        out += ',';
+        writeField(out, unit.translation);
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace kv::interchange

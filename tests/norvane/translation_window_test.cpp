@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: MIT
+// Translating the whole database from the window: the two commands in the list's context menu and
+// their shortcuts, the save dialog's types and name, the plan dialog and its choices, the write,
+// the reload that keeps the selection, and the refusals that change nothing.
+#include "import_plan_dialog.h"
+#include "main_window.h"
+
+#include "interchange/csv.h"
+#include "interchange/po.h"
+#include "support/scripted_dialogs.h"
+#include "textdb_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using kvapp::MessageIcon;
+using kvtest::buildDb;
+using kvtest::Bytes;
+using kvtest::DbEntry;
+
+namespace {
+
+const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third"},
+                                       {6000, "end"}};
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TranslationWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<norvane::MainWindow>(dialogs);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // A shortcut pressed wherever the keyboard is.
+    void press(Qt::Key key)
+    {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : window.get(), key, Qt::ControlModifier);
+    }
+
+    template <class W>
+    W* find(QObject* in, const char* name)
+    {
+        auto* w = in->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QListWidget* list() { return find<QListWidget>(window.get(), "List1"); }
+    QAction* action(const char* name) { return find<QAction>(window.get(), name); }
+
+    void open(const Bytes& bytes)
+    {
+        kvtest::writeFile(path, bytes);
+        dialogs.answerOpen(qpath(path));
+        action("tb")->trigger();
+        ASSERT_TRUE(dialogs.messages.empty());
+    }
+    norvane::ImportPlanDialog* planDialog()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChild<norvane::ImportPlanDialog*>(QStringLiteral("ImportPlanDialog"));
+    }
+    // A PO file with these translations of the database's texts, keyed as the export keys them.
+    fs::path translatedPo(const std::vector<std::pair<std::string, std::string>>& translations, const char* name = "in.po")
+    {
+        std::vector<kv::interchange::TranslationUnit> units;
+        for (const auto& [key, translation] : translations) {
+            kv::interchange::TranslationUnit u;
+            u.key = key;
+            u.translation = translation;
+            for (std::size_t i = 0; i < Database.size(); ++i)
+                if (std::to_string(Database[i].id) == key)
+                    u.source = Database[i].text;
+            if (u.source.empty())
+                u.source = "stale";
+            units.push_back(u);
+        }
+        const auto file = dir.file(name);
+        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+        return file;
+    }
+    norvane::ImportPlanDialog* startImport(const fs::path& file)
+    {
+        dialogs.answerOpen(qpath(file));
+        press(Qt::Key_I);
+        auto* d = planDialog();
+        EXPECT_TRUE(d && d->isVisible());
+        return d;
+    }
+
+    kvtest::TempDir dir;
+    fs::path path = dir.file("textdb_en.def");
+    kvtest::ScriptedDialogs dialogs;
+    std::unique_ptr<norvane::MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShortcuts)
+{
+    // The menu bar stays as it was: "Open" holding only "textdb_XX.def", and "Help...".
+    QStringList bar;
+    for (QAction* a : window->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("Open"), QStringLiteral("Help...")}));
+    EXPECT_EQ(find<QMenu>(window.get(), "opp")->actions().size(), 1);
+
+    QStringList menu;
+    for (QAction* a : list()->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
+                                 QStringLiteral("Import texts\u2026")}));
+    EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    // No other command of the window has these keys.
+    QList<QKeySequence> keys;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty())
+            keys << a->shortcut();
+    EXPECT_EQ(keys.count(QKeySequence(QStringLiteral("Ctrl+E"))), 1);
+    EXPECT_EQ(keys.count(QKeySequence(QStringLiteral("Ctrl+I"))), 1);
+
+    // Before a database has loaded they do nothing; after a failed load neither.
+    EXPECT_FALSE(action("ExportTexts")->isEnabled());
+    press(Qt::Key_E);
+    EXPECT_TRUE(dialogs.saveTypedRequests.empty());
+    open(buildDb(Database));
+    EXPECT_TRUE(action("ExportTexts")->isEnabled());
+    EXPECT_TRUE(action("ImportTexts")->isEnabled());
+    kvtest::writeFile(path, buildDb(Database, -1));
+    dialogs.answerOpen(qpath(path));
+    action("tb")->trigger();
+    EXPECT_FALSE(action("ExportTexts")->isEnabled());
+    EXPECT_FALSE(action("ImportTexts")->isEnabled());
+}
+
+TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
+{
+    open(buildDb(Database));
+    const auto po = dir.file("chosen.po");
+    const auto csv = dir.file("chosen.csv");
+    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(csv), 1});
+    press(Qt::Key_E);
+    action("ExportTexts")->trigger();
+
+    ASSERT_EQ(dialogs.saveTypedRequests.size(), 2u);
+    const auto& request = dialogs.saveTypedRequests[0];
+    ASSERT_EQ(request.types.size(), 2u);
+    EXPECT_EQ(request.types[0].suffix, QStringLiteral("po"));
+    EXPECT_EQ(request.types[1].suffix, QStringLiteral("csv"));
+    EXPECT_EQ(fs::path(request.suggestedName.toStdString()), dir.file("textdb_en.po"));
+
+    const auto fromPo = kv::interchange::readPo(readText(po));
+    ASSERT_TRUE(fromPo);
+    ASSERT_EQ(fromPo->size(), Database.size());
+    EXPECT_EQ((*fromPo)[2].source, "Second\r\nline");
+    EXPECT_EQ((*fromPo)[1].image, "shot000.bmp");
+    const auto fromCsv = kv::interchange::readCsv(readText(csv));
+    ASSERT_TRUE(fromCsv);
+    EXPECT_EQ(*fromCsv, *fromPo);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("5 texts exported to")));
+
+    // Cancel writes nothing and says nothing.
+    action("ExportTexts")->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
+{
+    open(buildDb(Database));
+    list()->setCurrentRow(1); // mission 5001
+    auto* d = startImport(translatedPo({{"5000", "Erste"}, {"5001", "Zweite\nZeile"}, {"5002", ""}}));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<QLabel>(d, "PlanCounts")->text(),
+              QStringLiteral("2 texts to change, 0 unchanged, 1 untranslated, 0 fuzzy, 0 problems."));
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database)); // nothing is written before Import
+    find<QPushButton>(d, "ImportButton")->click();
+
+    std::vector<DbEntry> expected = Database;
+    expected[1].text = "Erste";
+    expected[2].text = "Zweite\r\nZeile";
+    EXPECT_EQ(kvtest::readFile(path), buildDb(expected));
+    EXPECT_EQ(planDialog(), nullptr);
+    EXPECT_EQ(list()->item(0)->text(), QStringLiteral("Erste"));
+    EXPECT_EQ(list()->currentRow(), 1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("2 texts changed."));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+}
+
+TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
+{
+    open(buildDb(Database));
+    auto* d = startImport(translatedPo({{"5000", "Erste"}, {"4242", "x"}, {"6000", "\xE2\x9C\x93"}, {"5002", "Dritte"}}));
+    ASSERT_NE(d, nullptr);
+    auto* problems = find<QListWidget>(d, "PlanProblems");
+    QStringList shown;
+    for (int i = 0; i < problems->count(); ++i)
+        shown << problems->item(i)->text();
+    EXPECT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("4242: unknown key")));
+    EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("6000: character \"\u2713\" (U+2713)")));
+    auto* importButton = find<QPushButton>(d, "ImportButton");
+    EXPECT_FALSE(importButton->isEnabled());
+    find<QCheckBox>(d, "SkipProblems")->setChecked(true);
+    EXPECT_TRUE(importButton->isEnabled());
+    importButton->click();
+    std::vector<DbEntry> expected = Database;
+    expected[1].text = "Erste";
+    expected[3].text = "Dritte";
+    EXPECT_EQ(kvtest::readFile(path), buildDb(expected));
+}
+
+TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
+{
+    open(buildDb(Database));
+    // A source that is no longer the stored text: "source changed" unless by key.
+    std::ofstream(dir.file("stale.po"), std::ios::binary)
+        << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           "msgctxt \"6000\"\nmsgid \"the end\"\nmsgstr \"fin\"\n";
+    auto* d = startImport(dir.file("stale.po"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(find<QListWidget>(d, "PlanProblems")->item(0)->text().startsWith(QStringLiteral("6000: source changed")));
+    EXPECT_FALSE(find<QPushButton>(d, "ImportButton")->isEnabled());
+    find<QCheckBox>(d, "ByKey")->setChecked(true);
+    EXPECT_TRUE(find<QListWidget>(d, "PlanProblems")->item(0)->text().startsWith(QStringLiteral("6000: source differs")));
+    ASSERT_TRUE(find<QPushButton>(d, "ImportButton")->isEnabled());
+    find<QPushButton>(d, "ImportButton")->click();
+    std::vector<DbEntry> expected = Database;
+    expected[4].text = "fin";
+    EXPECT_EQ(kvtest::readFile(path), buildDb(expected));
+}
+
+TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
+{
+    open(buildDb(Database));
+    const Bytes original = buildDb(Database);
+
+    // A file that does not parse: its line and column.
+    const auto broken = dir.file("broken.po");
+    std::ofstream(broken, std::ios::binary) << "msgctxt \"5000\"\nmsgid \"First\nmsgstr \"\"\n";
+    dialogs.answerOpen(qpath(broken));
+    action("ImportTexts")->trigger();
+    EXPECT_EQ(planDialog(), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral(", line 2, column"))) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(QStringLiteral("Nothing was changed.")));
+
+    // Cancel in the plan dialog.
+    auto* d = startImport(translatedPo({{"5000", "Erste"}}));
+    ASSERT_NE(d, nullptr);
+    find<QPushButton>(d, "CancelButton")->click();
+    EXPECT_EQ(kvtest::readFile(path), original);
+
+    // The database changed after the plan was made: nothing is written over it.
+    d = startImport(translatedPo({{"5000", "Erste"}}));
+    ASSERT_NE(d, nullptr);
+    std::vector<DbEntry> other = Database;
+    other[0].text = "changed elsewhere";
+    kvtest::writeFile(path, buildDb(other));
+    find<QPushButton>(d, "ImportButton")->click();
+    EXPECT_EQ(kvtest::readFile(path), buildDb(other));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("has changed since the plan was made")));
+    EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("Nothing was changed.")));
+    EXPECT_NE(planDialog(), nullptr); // the plan stays open
+}
