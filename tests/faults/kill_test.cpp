@@ -210,7 +210,11 @@ void killRuns(const Bytes& before, const Bytes& after, const std::vector<std::st
     const std::u16string target(DatabaseName.begin(), DatabaseName.end());
     for (const auto& name : leftovers)
         EXPECT_TRUE(kv::filecommit::isTemporaryName(std::u16string(name.begin(), name.end()), target)) << name;
-    std::cout << "kill test" << (operation.empty() ? " (insertion)" : operation.front() == "import" ? " (import)" : " (text change)") << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
+    const char* name = operation.empty()                ? " (insertion)"
+                       : operation.front() == "import" ? " (import)"
+                       : operation.front() == "undo"   ? " (insertion, its undo and redo)"
+                                                       : " (text change)";
+    std::cout << "kill test" << name << ": " << Runs << " runs, delays 0 to " << longest << " us (one whole run took "
               << span.count() << " us); " << killed << " killed before the end; database old " << old
               << " times, new " << replaced << " times, never mixed; " << leftovers.size()
               << " temporary files left beside it\n";
@@ -251,6 +255,63 @@ TEST(KilledTextChange, LeavesTheOldDatabaseOrTheNewOneWhole)
     ASSERT_TRUE(after);
     ASSERT_NE(after->size(), before.size());
     killRuns(before, *after, {std::to_string(ref.entry), std::to_string(ref.id)});
+}
+
+// The insertion, its undo and its redo in a row, through the history and the atomic commit: a kill
+// anywhere leaves the old database or the new one whole.
+TEST(KilledUndoAndRedo, LeaveTheOldDatabaseOrTheNewOneWhole)
+{
+    const Bytes before = database();
+    const auto after = kv::textdb::insertTextBytes(before, kv::encodeCp1251(std::u16string(Text.begin(), Text.end())));
+    ASSERT_TRUE(after);
+    killRuns(before, *after, {"undo"});
+}
+
+// A write of many fields in place, its undo and its redo, killed at random moments: every field
+// holds its old value or its new one, never part of each, and no other byte changes.
+TEST(KilledUndoAndRedo, LeaveEachFieldInPlaceOldOrNew)
+{
+    constexpr int Fields = 3000;
+    kvtest::TempDir dir;
+    const fs::path path = dir.file("tree.klz");
+    Bytes before(static_cast<std::size_t>(Fields) * 8);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<std::byte>((i * 7 + 3) & 0xfe); // +1 never wraps
+    Bytes after = before;
+    for (int f = 0; f < Fields; ++f)
+        for (std::size_t k = 0; k < 4; ++k)
+            after[static_cast<std::size_t>(f) * 8 + k] = static_cast<std::byte>(static_cast<unsigned>(before[static_cast<std::size_t>(f) * 8 + k]) + 1);
+    const std::vector<std::string> operation{"fields", std::to_string(Fields)};
+
+    std::chrono::microseconds span = std::chrono::microseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        kvtest::writeFile(path, before);
+        const auto t0 = std::chrono::steady_clock::now();
+        const HelperRun whole = killAfter(path, operation, {}, false);
+        span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+        ASSERT_EQ(whole.exitCode, 0);
+        ASSERT_EQ(kvtest::readFile(path), after);
+    }
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<std::chrono::microseconds::rep> delays(0, std::max<std::chrono::microseconds::rep>(span.count(), 3000));
+    int killed = 0, mixed = 0;
+    for (int i = 0; i < Runs / 2; ++i) {
+        kvtest::writeFile(path, before);
+        const HelperRun run = killAfter(path, operation, std::chrono::microseconds(delays(random)), true);
+        const Bytes now = kvtest::readFile(path);
+        ASSERT_EQ(now.size(), before.size()) << "run " << i;
+        for (int f = 0; f < Fields; ++f) {
+            const std::size_t at = static_cast<std::size_t>(f) * 8;
+            const auto field = [&](const Bytes& b) { return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 8)); };
+            const Bytes got = field(now);
+            ASSERT_TRUE(got == field(before) || got == field(after)) << "run " << i << ", field " << f << " is neither value";
+        }
+        killed += run.killed;
+        mixed += now != before && now != after;
+    }
+    std::cout << "kill test (fields in place, write, undo and redo): " << Runs / 2 << " runs, " << killed
+              << " killed before the end, " << mixed << " left with some fields old and some new; every field whole\n";
+    EXPECT_GT(killed, 0);
 }
 
 TEST(KilledImport, LeavesTheOldDatabaseOrTheNewOneWhole)

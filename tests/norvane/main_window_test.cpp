@@ -674,7 +674,10 @@ TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         box("Text1")->setText("new text");
+        // The folder cannot take the backup either: the user chooses to go on without one.
+        dialogs.answerConfirm(true);
         QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        EXPECT_EQ(dialogs.confirms.size(), 1u);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
         EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable"))
