@@ -11,7 +11,6 @@
 #include "textdb/database_file.h"
 #include "textdb/translation.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -22,7 +21,7 @@ namespace norvane {
 
 namespace {
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString native(const QString& path) { return kvapp::displayPath(path); }
 
 // "1 text", "2 texts".
 QString textCount(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QStringLiteral("%1 texts").arg(n); }

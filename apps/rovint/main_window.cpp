@@ -195,6 +195,11 @@ void MainWindow::List1_Click(int row)
 
 void MainWindow::Command2_Click()
 {
+    if (Index.Access != CarIndexAccess::ReadWrite) {
+        dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
+                         kvapp::MessageIcon::Exclamation);
+        return;
+    }
     if (!ShownRecordIsCurrent) {
         dialogs_.message(this, formCaption(), unreadRecordText(CurrentRecord), kvapp::MessageIcon::Exclamation);
         return;

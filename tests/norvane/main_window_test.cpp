@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
+#include "support/caption_fit.h"
 
 #include "io/little_endian.h"
 #include "support/scripted_dialogs.h"
@@ -717,3 +718,12 @@ TEST_F(Form1Test, TextTakesAtMost45Characters)
 }
 
 } // namespace
+
+// Every caption, label and button text fits its fixed rectangle in the bundled font, the menu
+// bar's too.
+TEST_F(Form1Test, EveryCaptionFitsItsControlInTheBundledFont)
+{
+    const QStringList faults = kvtest::captionsThatDoNotFit(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFontInfo(window->menuBar()->font()).family(), kvapp::bundledFontFamily());
+}
