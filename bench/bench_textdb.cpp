@@ -120,14 +120,12 @@ void PlainCopy(benchmark::State& state)
 void Export(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto texts = kv::textdb::exportTexts(largeDb());
-        if (!texts) {
+        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, "textdb_large.def");
+        if (!po) {
             state.SkipWithError("export failed");
             break;
         }
-        const auto units = kv::textdb::exportUnits(*texts);
-        const std::string po = kv::interchange::writePo(units, "textdb_large.def");
-        if (!writeWhole(outputPath(), std::as_bytes(std::span(po))))
+        if (!writeWhole(outputPath(), std::as_bytes(std::span(po->bytes))))
             state.SkipWithError("write failed");
     }
 }

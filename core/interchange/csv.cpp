@@ -198,23 +198,30 @@ void unguard(std::string& cell)
 
 void writeField(std::string& out, std::string_view text)
 {
-    std::string guarded;
-    std::string_view field = text;
-    if (needsGuard(text)) {
-        guarded.reserve(text.size() + 1);
-        guarded += '\'';
-        guarded += text;
-        field = guarded;
-    }
-    if (!needsQuotes(field)) {
-        out.append(field);
+    // A guarded field begins with the apostrophe, so only its text's end can be blank.
+    const bool guard = needsGuard(text);
+    const bool quotes = guard ? text.find_first_of(",\"\r\n") != std::string_view::npos || text.back() == ' ' ||
+                                    text.back() == '\t'
+                              : needsQuotes(text);
+    if (!quotes) {
+        if (guard)
+            out += '\'';
+        out.append(text);
         return;
     }
     out += '"';
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    if (guard)
+        out += '\'';
+    // Runs between quotes copied whole, each quote doubled.
+    for (;;) {
+        const std::size_t quote = text.find('"');
+        if (quote == std::string_view::npos) {
+            out.append(text);
+            break;
+        }
+        out.append(text.data(), quote + 1);
+        out += '"';
+        text.remove_prefix(quote + 1);
     }
     out += '"';
 }
@@ -294,26 +301,34 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
     return units;
 }
 
+CsvWriter::CsvWriter(std::size_t expectedSize)
+{
+    out_.reserve(64 + expectedSize + expectedSize / 16);
+    out_ += Bom;
+    out_ += "key,image,source,translation\r\n";
+}
+
+void CsvWriter::add(std::string_view key, std::string_view image, std::string_view source, std::string_view translation)
+{
+    writeField(out_, key);
+    out_ += ',';
+    writeField(out_, image);
+    out_ += ',';
+    writeField(out_, source);
+    out_ += ',';
+    writeField(out_, translation);
+    out_ += "\r\n";
+}
+
 std::string writeCsv(std::span<const TranslationUnit> units)
 {
-    std::size_t size = 64;
+    std::size_t size = 0;
     for (const auto& unit : units)
         size += unit.key.size() + unit.image.size() + unit.source.size() + unit.translation.size() + 8;
-    std::string out;
-    out.reserve(size + size / 16);
-    out += Bom;
-    out += "key,image,source,translation\r\n";
-    for (const auto& unit : units) {
-        writeField(out, unit.key);
-        out += ',';
-        writeField(out, unit.image);
-        out += ',';
-        writeField(out, unit.source);
-        out += ',';
-        writeField(out, unit.translation);
-        out += "\r\n";
-    }
-    return out;
+    CsvWriter writer(size);
+    for (const auto& unit : units)
+        writer.add(unit.key, unit.image, unit.source, unit.translation);
+    return std::move(writer).take();
 }
 
 } // namespace kv::interchange
