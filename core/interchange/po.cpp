@@ -672,7 +672,7 @@ bool plainAscii8(const char* at)
 struct Escaped {
     std::string_view text;
     std::size_t width = 0;  // screen width
-    bool ascii = true;      // no byte from 0x80: every byte is one column
+    bool byteColumns = true; // every byte is one column (no UTF-8 continuation byte)
 };
 
 // The text escaped for a PO string, without quotes, into scratch (grown, never shrunk).
@@ -694,7 +694,7 @@ Escaped escaped(std::string& scratch, std::string_view text)
     const char* in = text.data() + plain;
     const char* const end = text.data() + text.size();
     std::size_t columns = plain;
-    unsigned char high = 0;
+    bool byteColumns = true;
     while (in < end) {
         if (end - in >= 8 && plainAscii8(in)) {
             std::memcpy(out, in, 8);
@@ -708,9 +708,9 @@ Escaped escaped(std::string& scratch, std::string_view text)
         std::memcpy(out, e.bytes.data(), 4);
         out += e.length;
         columns += e.width;
-        high |= c;
+        byteColumns = byteColumns && e.length == e.width;
     }
-    return {{scratch.data(), static_cast<std::size_t>(out - scratch.data())}, columns, (high & 0x80) == 0};
+    return {{scratch.data(), static_cast<std::size_t>(out - scratch.data())}, columns, byteColumns};
 }
 
 void escapeInto(std::string& out, std::string_view text)
@@ -720,14 +720,14 @@ void escapeInto(std::string& out, std::string_view text)
 }
 
 // One escaped piece of a text on its own line, broken after spaces where it is too wide.
-void writeWrapped(std::string& out, std::string_view escaped, bool ascii)
+void writeWrapped(std::string& out, std::string_view escaped, bool byteColumns)
 {
     constexpr std::size_t limit = PageWidth - 2;  // the two quotes
     std::size_t start = 0;
     while (start < escaped.size()) {
         // Greedy: the longest run that fits and ends after a space; a longer word stays whole.
         std::size_t end = escaped.size();
-        if (ascii) {
+        if (byteColumns) {
             // One column per byte: the line is full at limit bytes.
             if (escaped.size() - start > limit) {
                 const std::size_t space = escaped.substr(start, limit).rfind(' ');
@@ -775,7 +775,7 @@ void writeString(std::string& out, std::string& scratch, std::string_view keywor
     out.append(keyword);
     out.append(" \"\"\n", 4);
     if (innerBreak == std::string_view::npos) {
-        writeWrapped(out, escapedText, e.ascii);
+        writeWrapped(out, escapedText, e.byteColumns);
         return;
     }
     // Pieces end after each escaped line break, as msgcat writes them.
@@ -792,7 +792,7 @@ void writeString(std::string& out, std::string& scratch, std::string_view keywor
             end = escapedText.find("\\n", end + 1);
         }
         end = end == std::string_view::npos ? escapedText.size() : end + 2;
-        writeWrapped(out, escapedText.substr(start, end - start), e.ascii);
+        writeWrapped(out, escapedText.substr(start, end - start), e.byteColumns);
         start = end;
     }
 }

@@ -356,13 +356,13 @@ namespace {
 // The key's text in buffer (an id and "#n" take at most 22 characters).
 std::string_view keyInto(std::array<char, 32>& buffer, EntryKey key)
 {
-    char* const last = buffer.data() + buffer.size();
-    char* end = std::to_chars(buffer.data(), last, key.id).ptr;
+    char* const first = buffer.data();
+    std::size_t length = static_cast<std::size_t>(std::to_chars(first, first + 16, key.id).ptr - first);
     if (key.occurrence > 1) {
-        *end++ = '#';
-        end = std::to_chars(end, last, key.occurrence).ptr;
+        buffer[length] = '#';
+        length = static_cast<std::size_t>(std::to_chars(first + length + 1, first + buffer.size(), key.occurrence).ptr - first);
     }
-    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+    return {first, length};
 }
 
 } // namespace
