@@ -12,6 +12,10 @@ namespace kv::interchange {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
+// What ends an unquoted field, what stops the copy inside a quoted one, what makes a field quoted.
+constexpr detail::ByteSet FieldEnds(",\r\n\"");
+constexpr detail::ByteSet QuotedStops("\"\r\n");
+constexpr detail::ByteSet QuoteWorthy(",\"\r\n");
 
 enum Column { Key, Image, Source, Translation, ColumnCount };
 constexpr std::array<std::string_view, ColumnCount> ColumnNames{"key", "image", "source", "translation"};
@@ -89,7 +93,7 @@ private:
     {
         if (pos_ < text_.size() && text_[pos_] == '"')
             return readQuoted(field);
-        const std::size_t stop = text_.find_first_of(",\r\n\"", pos_);
+        const std::size_t stop = FieldEnds.find(text_, pos_);
         const std::size_t end = stop == std::string_view::npos ? text_.size() : stop;
         field.assign(text_.substr(pos_, end - pos_));
         pos_ = end;
@@ -105,7 +109,7 @@ private:
         const Place open = here();
         ++pos_;
         for (;;) {
-            const std::size_t stop = text_.find_first_of("\"\r\n", pos_);
+            const std::size_t stop = QuotedStops.find(text_, pos_);
             if (stop == std::string_view::npos) {
                 fail(open, "end of file inside a quoted field: expected its closing quote");
                 return false;
@@ -165,7 +169,7 @@ bool needsQuotes(std::string_view field)
 {
     if (field.empty())
         return false;
-    if (field.find_first_of(",\"\r\n") != std::string_view::npos)
+    if (QuoteWorthy.find(field) != std::string_view::npos)
         return true;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     return blank(field.front()) || blank(field.back());
@@ -200,7 +204,7 @@ void writeField(std::string& out, std::string_view text)
 {
     // A guarded field begins with the apostrophe, so only its text's end can be blank.
     const bool guard = needsGuard(text);
-    const bool quotes = guard ? text.find_first_of(",\"\r\n") != std::string_view::npos || text.back() == ' ' ||
+    const bool quotes = guard ? QuoteWorthy.find(text) != std::string_view::npos || text.back() == ' ' ||
                                     text.back() == '\t'
                               : needsQuotes(text);
     if (!quotes) {

@@ -415,7 +415,8 @@ private:
         ++pos_;
         for (;;) {
             // The bytes up to the next quote, backslash or line break go as they are.
-            const std::size_t stop = text_.find_first_of("\"\\\n", pos_);
+            constexpr detail::ByteSet StringStops("\"\\\n");
+            const std::size_t stop = StringStops.find(text_, pos_);
             if (stop == std::string_view::npos) {
                 fail(open, "end of file inside a quoted string: expected its closing quote");
                 return;
