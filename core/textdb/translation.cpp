@@ -26,6 +26,18 @@ namespace kv::textdb {
 
 namespace {
 
+// The key's text in buffer (an id and "#n" take at most 22 characters).
+std::string_view keyInto(std::array<char, 32>& buffer, EntryKey key)
+{
+    char* const first = buffer.data();
+    std::size_t length = static_cast<std::size_t>(std::to_chars(first, first + 16, key.id).ptr - first);
+    if (key.occurrence > 1) {
+        buffer[length] = '#';
+        length = static_cast<std::size_t>(std::to_chars(first + length + 1, first + buffer.size(), key.occurrence).ptr - first);
+    }
+    return {first, length};
+}
+
 // Where an entry's text lies: [start, zero), zero being the byte that ends it.
 struct Place {
     std::uint32_t entry = 0;
@@ -351,22 +363,6 @@ Expected<std::vector<std::byte>, TextDbError> readDatabase(const std::filesystem
 
 } // namespace
 
-namespace {
-
-// The key's text in buffer (an id and "#n" take at most 22 characters).
-std::string_view keyInto(std::array<char, 32>& buffer, EntryKey key)
-{
-    char* const first = buffer.data();
-    std::size_t length = static_cast<std::size_t>(std::to_chars(first, first + 16, key.id).ptr - first);
-    if (key.occurrence > 1) {
-        buffer[length] = '#';
-        length = static_cast<std::size_t>(std::to_chars(first + length + 1, first + buffer.size(), key.occurrence).ptr - first);
-    }
-    return {first, length};
-}
-
-} // namespace
-
 std::string entryKeyText(EntryKey key)
 {
     std::array<char, 32> buffer{};
@@ -556,7 +552,13 @@ std::vector<std::uint32_t> resolveKeys(const Layout& layout, const std::vector<s
     std::unordered_map<std::uint64_t, std::uint32_t> byKey;
     const std::size_t n = layout.places.size();
     std::size_t next = 0; // where the file's order is expected to go on
+    std::array<char, 32> buffer{};
     for (std::size_t u = 0; u < units.size(); ++u) {
+        // The next entry's own key text needs no parsing.
+        if (next < n && units[u].key == keyInto(buffer, {layout.places[next].id, occurrence[next]})) {
+            resolved[u] = static_cast<std::uint32_t>(next++);
+            continue;
+        }
         const auto key = parseEntryKey(units[u].key);
         if (!key)
             continue;
