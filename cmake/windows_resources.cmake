@@ -85,9 +85,13 @@ function(kv_add_pictures target qrc)
   target_sources(${target} PRIVATE ${generated})
 endfunction()
 
-# Makes program a Windows GUI program with its icon (from svg) and version information.
+# Gives program its icon (from svg), application manifest and version information, and makes it a
+# Windows GUI program (with CONSOLE: a console program).
 function(kv_windows_program program svg description)
-  set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
+  cmake_parse_arguments(arg "CONSOLE" "" "" ${ARGN})
+  if(NOT arg_CONSOLE)
+    set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${program})
   set(KV_ICON "")
   if(KV_RSVG_CONVERT AND KV_ICOTOOL)
@@ -109,6 +113,10 @@ function(kv_windows_program program svg description)
   endif()
   set(KV_PROGRAM ${program})
   set(KV_DESCRIPTION "${description}")
+  set(KV_MANIFEST ${out}/${program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${KV_MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${out}/${program}.rc @ONLY)
+  # The resource compiler reads the manifest: a changed manifest rebuilds the resource.
+  set_property(SOURCE ${out}/${program}.rc APPEND PROPERTY OBJECT_DEPENDS ${KV_MANIFEST})
   target_sources(${program} PRIVATE ${out}/${program}.rc)
 endfunction()

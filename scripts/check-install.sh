@@ -38,6 +38,9 @@ for p in "${programs[@]}"; do
     fail "icon $p.svg is not an SVG image"
   fi
 done
+# The licence of the font built into the programs, beside the README.
+[ -n "$(find "$prefix/share/doc" -path '*/licenses/fonts-liberation.txt' -size +0 2>/dev/null)" ] ||
+  fail "the font's licence share/doc/<package>/licenses/fonts-liberation.txt is missing"
 # The console program: no desktop entry or icon, only the program.
 [ -x "$prefix/bin/kvtool" ] || fail "program bin/kvtool missing"
 if command -v readelf >/dev/null && [ -x "$prefix/bin/kvtool" ] && readelf -d "$prefix/bin/kvtool" | grep -Eq '\((RPATH|RUNPATH)\)'; then

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/application.h"
 
+#include "common/style.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -11,6 +13,7 @@ void setUpApplication(const QString& tool)
 {
     QCoreApplication::setApplicationName(tool);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    useBundledFont();
 }
 
 QIcon toolIcon(const QString& tool)

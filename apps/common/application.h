@@ -9,8 +9,8 @@ class QWidget;
 
 namespace kvapp {
 
-// The program's name (message-box titles stay what the code sets) and the Fusion style, so the
-// windows do not depend on the desktop theme.
+// The program's name (message-box titles stay what the code sets), the Fusion style and the
+// bundled font, so the windows do not depend on the desktop theme or the system's fonts.
 void setUpApplication(const QString& tool);
 
 // The tool's icon, from the resource ":/icons/<tool>.svg".

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "common/style.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
+
+// Resources of a static library are linked in only when named; the macro names a global function.
+static void initFontResources() { Q_INIT_RESOURCE(kv_fonts); }
 
 namespace kvapp {
 
@@ -45,17 +50,34 @@ void setButtonFace(QPushButton* button, const QColor& colour)
     button->setFont(font);
 }
 
+QString bundledFontFamily()
+{
+    static const QString family = [] {
+        initFontResources();
+        QString name;
+        for (const char* face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+            const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+            if (name.isEmpty() && !families.isEmpty())
+                name = families.first();
+        }
+        return name.isEmpty() ? QStringLiteral("Liberation Sans") : name;
+    }();
+    return family;
+}
+
 QFont windowFont(double pointSize, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(bundledFontFamily());
     font.setStyleHint(QFont::SansSerif);
-    // Where the Windows face is missing, Liberation Sans (Arial's metrics) keeps the captions
-    // close to their intended widths; DejaVu Sans is much wider.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+void useBundledFont()
+{
+    QGuiApplication::setFont(windowFont(DefaultPoints, false));
 }
 
 } // namespace kvapp

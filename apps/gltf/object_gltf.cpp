@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "object_gltf.h"
 
+#include "interchange/utf8.h"
 #include "io/little_endian.h"
 #include "klz/field_tables.h"
 #include "klz/shape_mesh.h"
@@ -215,54 +216,6 @@ std::string uriOf(std::string_view fileName)
 
 } // namespace
 
-std::string utf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string gltfFileName(std::u16string_view objectName, std::int32_t object)
-{
-    std::u16string_view name = objectName.substr(0, objectName.find(u'\0'));
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
-    while (!name.empty() && blank(name.front()))
-        name.remove_prefix(1);
-    while (!name.empty() && (blank(name.back()) || name.back() == u'.'))
-        name.remove_suffix(1);
-    std::u16string out;
-    for (char16_t c : name)
-        out += c < 0x20 || std::u16string_view(u"/\\:*?\"<>|").find(c) != std::u16string_view::npos ? u'_' : c;
-    if (out.empty()) {
-        out = u"объект_" + intToText(object);
-    }
-    return out + u".gltf";
-}
-
 GltfFile objectGltf(const klz::KlzDocument& document, std::int32_t object, const klz::ObjectPlan& plan,
                     std::u16string_view sourceName, const GltfOptions& options)
 {
@@ -342,9 +295,9 @@ GltfFile objectGltf(const klz::KlzDocument& document, std::int32_t object, const
     file.notDrawn = notDrawn.size();
 
     Json assetExtras;
-    assetExtras["file"] = utf8(sourceName);
+    assetExtras["file"] = kv::interchange::toUtf8(sourceName);
     assetExtras["object"] = object;
-    assetExtras["objectName"] = utf8(objectName);
+    assetExtras["objectName"] = kv::interchange::toUtf8(objectName);
     assetExtras["coordinates"] = "as the file stores them, unconverted: X, Y up, Z; one unit of the file a unit";
     assetExtras["shapes"] = file.shapes;
     assetExtras["facesLeftOut"] = file.faces;
@@ -354,7 +307,7 @@ GltfFile objectGltf(const klz::KlzDocument& document, std::int32_t object, const
     Json root;
     root["asset"] = {{"version", "2.0"}, {"generator", "kolvex-tools"}, {"extras", std::move(assetExtras)}};
     root["scene"] = 0;
-    Json scene{{"name", utf8(objectName)}};
+    Json scene{{"name", kv::interchange::toUtf8(objectName)}};
     if (!nodes.empty()) {
         Json list = Json::array();
         for (std::size_t i = 0; i < nodes.size(); ++i)

@@ -37,12 +37,4 @@ struct GltfFile {
 GltfFile objectGltf(const klz::KlzDocument& document, std::int32_t object, const klz::ObjectPlan& plan,
                     std::u16string_view sourceName, const GltfOptions& options = {});
 
-// A file name for the object's glTF: its name up to the first zero character, without blanks at
-// either end and with the characters that file names cannot hold replaced by "_", then
-// ".gltf"; "объект_N.gltf" for an empty name.
-std::u16string gltfFileName(std::u16string_view objectName, std::int32_t object);
-
-// Text as UTF-8 (a lone surrogate becomes U+FFFD).
-std::string utf8(std::u16string_view text);
-
 } // namespace kv::gltf

@@ -2,6 +2,7 @@
 #include "editor_pane.h"
 
 #include "common/dialogs.h"
+#include "common/history_window.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "common/style.h"
@@ -9,6 +10,7 @@
 #include "field_input.h"
 #include "field_label.h"
 #include "messages.h"
+#include "klz/record_step.h"
 #include "text/int_text.h"
 
 #include <QLabel>
@@ -43,6 +45,21 @@ QString listAccessibleName(const QString& title)
     if (name.endsWith(QStringLiteral(" -")))
         name.chop(2);
     return name;
+}
+
+// The kind as its button names it.
+QString kindCaption(kv::klz::PrimitiveKind kind)
+{
+    using kv::klz::PrimitiveKind;
+    switch (kind) {
+    case PrimitiveKind::Face: return QStringLiteral("Из scene.4ds");
+    case PrimitiveKind::RotatedBox: return QStringLiteral("Рот. куб");
+    case PrimitiveKind::Box: return QStringLiteral("Куб");
+    case PrimitiveKind::Sphere: return QStringLiteral("Сфера");
+    case PrimitiveKind::Plane: return QStringLiteral("Плоскость");
+    case PrimitiveKind::Cylinder: return QStringLiteral("Цилиндр");
+    }
+    return {};
 }
 
 } // namespace
@@ -180,16 +197,65 @@ void EditorPane::SaveSelectedRecord()
         }
         values.push_back(*value);
     }
+    // The history takes the fields as they were before the write, and the backup is made first.
+    if (context_.history && !context_.history->beforeWrite(context_.document.Path))
+        return;
+    auto before = kv::klz::readFields(context_.document.Path, *position, table_);
+    if (!before) {
+        const Report report = fileErrorReport(FileAction::Save, before.error());
+        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        return;
+    }
     auto written = kv::klz::writeFields(context_.document.Path, *position, table_, values);
     if (!written) {
         const Report report = fileErrorReport(FileAction::Save, written.error());
         context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
         return;
     }
+    if (context_.history)
+        context_.history->recorded(saveStep(*position, *before, values));
     emit recordSaved(selectedIndex());
 }
 
 void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }
+
+// "Объект № 3, Сфера, Клиппинг № 2", and each field whose bytes changed with its old and new
+// text as a show would put them in its box.
+kv::history::WriteStep EditorPane::saveStep(std::int32_t position, std::span<const kv::FieldValue> before,
+                                            std::span<const kv::FieldValue> after) const
+{
+    kv::history::WriteStep step = kv::klz::recordSaveStep(position, table_, before, after, 0);
+    QString where = context_.objectCaption ? context_.objectCaption->text() + QStringLiteral(", ") : QString();
+    where += kindCaption(descriptor_.kind);
+    if (const QListWidgetItem* item = list_->item(selectedIndex()))
+        where += QStringLiteral(", ") + item->text();
+    step.where = kvapp::toU16(where);
+    const char16_t separator = kvapp::localeDecimalSeparator();
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+        if (before[i].bits == after[i].bits)
+            continue;
+        step.lines.push_back({kvapp::toU16(labels_[i]->text()), kv::toFieldText(before[i], table_[i].type, separator),
+                              kv::toFieldText(after[i], table_[i].type, separator)});
+    }
+    return step;
+}
+
+// Shows the selected record again when a step taken back or made again wrote into it.
+void EditorPane::reloadIfWritten(std::span<const kv::history::WriteStep> steps)
+{
+    const int row = selectedIndex();
+    const std::optional<std::int32_t> position = positionOf(row);
+    if (!position)
+        return;
+    const auto begin = static_cast<std::uint64_t>(*position - 1);
+    const auto end = begin + static_cast<std::uint64_t>(kv::klz::recordSize(descriptor_.kind));
+    for (const kv::history::WriteStep& step : steps)
+        for (const kv::history::ChangedBytes& change : step.changes)
+            if (change.offset < end && change.offset + change.after.size() > begin) {
+                ShowSelectedRecord(row);
+                return;
+            }
+}
 
 void EditorPane::ZeroEditorFields()
 {

@@ -4,6 +4,7 @@
 // selected object's records, a column of labelled text boxes, and the zero and save buttons.
 // The boxes are the only copy of a record's values; show and save go to the file by its path.
 #include "klz/document.h"
+#include "history/write_history.h"
 #include "klz/fields.h"
 #include "pane_descriptor.h"
 
@@ -20,6 +21,7 @@ class QListWidget;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 } // namespace kvapp
 
 namespace kolvex {
@@ -28,6 +30,8 @@ struct PaneContext {
     const kv::klz::KlzDocument& document;
     kvapp::Dialogs& dialogs;
     QLineEdit* recordOffsetBox; // Text8: P - 1 of the record last shown in any pane
+    kvapp::SessionHistory* history = nullptr; // takes every save as a step
+    QLabel* objectCaption = nullptr;          // Label1: names the object in a step's line
 };
 
 class EditorPane : public QFrame {
@@ -51,6 +55,10 @@ public:
 
     // Selects the list's row from code: the list's click event runs as for a user's click.
     void selectRecord(int row);
+    // The selected item, or -1.
+    int selectedIndex() const;
+    // Shows the selected record again when one of steps (undone or made again) wrote into it.
+    void reloadIfWritten(std::span<const kv::history::WriteStep> steps);
 
 signals:
     // A record was read into the boxes, or its boxes were written into the file.
@@ -65,9 +73,10 @@ private:
         QString text;
     };
 
-    int selectedIndex() const;
     std::optional<std::int32_t> positionOf(int row) const;
     void buildRows();
+    kv::history::WriteStep saveStep(std::int32_t position, std::span<const kv::FieldValue> before,
+                                    std::span<const kv::FieldValue> after) const;
 
     const PaneDescriptor& descriptor_;
     std::span<const kv::klz::FieldSpec> table_;

@@ -3,6 +3,7 @@
 
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/history_window.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
@@ -132,8 +133,10 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPlaceholder();
     buildPathLine();
     buildOverlays();
+    buildHistory();
     buildPanes();
     buildPlan();
+    addHistoryToMenus();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
     // The keyboard's way to the close pictures.
@@ -252,7 +255,7 @@ void MainWindow::buildOverlays()
 
 void MainWindow::buildPanes()
 {
-    const PaneContext context{Document, dialogs_, Text8};
+    const PaneContext context{Document, dialogs_, Text8, history_, Label1};
     for (const PaneDescriptor& descriptor : paneDescriptors()) {
         auto* editor = new EditorPane(descriptor, context, this);
         editor->hide();
@@ -314,6 +317,7 @@ void MainWindow::Command1_Click()
 // shorter than its sections is told as well.
 void MainWindow::LoadDocument(const QString& path)
 {
+    history_->reset();
     plan_->objectChanged(std::nullopt, {});
     List1->clear();
     for (PrimitiveKind kind : ListClearOrder)

@@ -23,6 +23,7 @@ class QPushButton;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 } // namespace kvapp
 
 namespace kolvex {
@@ -48,6 +49,9 @@ private:
     void buildOverlays();
     void buildPanes();
     void buildPlan();
+    // Undo, redo and the history window (main_window_history.cpp).
+    void buildHistory();
+    void addHistoryToMenus();
 
     void Form_Load();
     void Command1_Click();
@@ -90,6 +94,7 @@ private:
     std::array<EditorPane*, 6> panes_{};       // by kind
     std::array<QPushButton*, 6> kindButtons_{}; // by kind
     PlanWindow* plan_ = nullptr;
+    kvapp::SessionHistory* history_ = nullptr;
 };
 
 } // namespace kolvex

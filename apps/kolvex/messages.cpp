@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "messages.h"
 
+#include "common/file_errors.h"
 #include "common/qt_text.h"
 
-#include <QDir>
 
 #include <filesystem>
 #include <optional>
@@ -12,11 +12,9 @@
 namespace kolvex {
 namespace {
 
-// The path as the system writes it (backslashes on Windows).
-QString shownPath(const std::filesystem::path& path)
-{
-    return QDir::toNativeSeparators(kvapp::toQString(path.u16string()));
-}
+QString shownPath(const std::filesystem::path& path) { return kvapp::displayPath(path); }
+
+QString cause(const std::error_code& code) { return kvapp::failureCause(code, kvapp::Language::Russian); }
 
 QString actionText(FileAction action)
 {
@@ -40,8 +38,8 @@ QString systemReason(const kv::klz::KlzError& error)
     if (!code)
         return {};
     if (code == std::errc::permission_denied || code == std::errc::read_only_file_system)
-        return QStringLiteral("Нет доступа к файлу (%1).").arg(QString::fromLocal8Bit(code.message()));
-    return QStringLiteral("Причина: %1.").arg(QString::fromLocal8Bit(code.message()));
+        return QStringLiteral("Нет доступа к файлу (%1).").arg(cause(code));
+    return QStringLiteral("Причина: %1.").arg(cause(code));
 }
 
 QString separatorName(char16_t separator)
@@ -79,7 +77,13 @@ QString failureText(const kv::klz::KlzError& error)
         return QStringLiteral("Запись по смещению %1 выходит за конец файла: файл стал короче после загрузки.")
             .arg(at);
     case KlzErrorKind::ReadOnlyFile:
-        return QStringLiteral("Файл доступен только для чтения: снимите с него эту отметку, чтобы сохранять.");
+#ifdef Q_OS_WIN
+        return QStringLiteral("Файл доступен только для чтения: снимите в его свойствах отметку «Только чтение», "
+                              "чтобы сохранять.");
+#else
+        return QStringLiteral("Файл доступен только для чтения: разрешите запись в него в правах доступа файла "
+                              "(например, chmod u+w), чтобы сохранять.");
+#endif
     case KlzErrorKind::PositionOverflow:
     case KlzErrorKind::NegativeObjectCount:
     case KlzErrorKind::BadKindCount: return QStringLiteral("Заголовок файла повреждён.");
@@ -143,7 +147,7 @@ Report loadFailureReport(const kv::klz::KlzError& error, std::optional<std::uint
     QString text = QStringLiteral("Не удалось загрузить файл:\n") + shownPath(error.path) +
                    QStringLiteral("\n\n") + loadCause(error, fileSize);
     if (error.system)
-        text += QStringLiteral("\nПричина: %1.").arg(QString::fromLocal8Bit(error.system.message()));
+        text += QStringLiteral("\nПричина: %1.").arg(cause(error.system));
     return {QStringLiteral("Файл не загружен"), text};
 }
 
@@ -151,7 +155,7 @@ Report pastEndReport(const QString& path, std::uint64_t fileSize, const kv::klz:
 {
     QString text = QStringLiteral("Файл короче своих секций:\n%1\n\nДлина файла %2, и за его концом лежат записи, "
                                   "которых нет ни у одного объекта:")
-                       .arg(path, bytesText(fileSize));
+                       .arg(kvapp::displayPath(path), bytesText(fileSize));
     for (kv::klz::PrimitiveKind kind : kv::klz::AllKinds)
         if (const std::int64_t n = past.of(kind); n > 0)
             text += QStringLiteral("\n  %1: %2").arg(kindName(kind)).arg(n);

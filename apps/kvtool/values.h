@@ -6,6 +6,7 @@
 // the same single ("-0.0" for negative zero, so that it stays a float); a non-finite single is a
 // string: "Inf", "-Inf", "NaN" (the quiet NaN 0x7FC00000) or "NaN:0x7FC00001" (any other NaN,
 // its 32 bits in hex, sign included), so every stored bit pattern survives a dump and an apply.
+#include "interchange/utf8.h"
 #include "io/expected.h"
 #include "text/field_text.h"
 
@@ -32,8 +33,8 @@ kv::Expected<kv::FieldValue, std::string> valueFromNumber(std::string_view text,
 const char* typeName(kv::FieldType type);
 
 // UTF-8 and UTF-16 (an unpaired surrogate or a malformed sequence becomes U+FFFD).
-std::string utf8(std::u16string_view text);
-std::u16string utf16(std::string_view text);
+inline std::string utf8(std::u16string_view text) { return kv::interchange::toUtf8(text); }
+inline std::u16string utf16(std::string_view text) { return kv::interchange::toUtf16(text); }
 
 // A string as a JSON string literal, quotes included (nlohmann's escaping).
 void appendJsonString(std::string& out, std::string_view utf8Text);

@@ -5,6 +5,7 @@
 #include "atomic_commit.h"
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/history_window.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/placement.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
 
     buildMenus();
     buildControls(client);
+    buildHistory();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     kvapp::pressFocusedButtonOnEnter(this);
     // Escape closes the about pane as its OK button does.
@@ -266,7 +268,7 @@ void MainWindow::EditMissionText(int row)
         const auto edited = std::find(MissionEntries.begin(), MissionEntries.end(), ref.entry);
         if (edited != MissionEntries.end())
             List1Click->selectRow(static_cast<int>(edited - MissionEntries.begin()));
-    });
+    }, commit_);
 }
 
 void MainWindow::ExportTexts_Click()
@@ -289,7 +291,7 @@ void MainWindow::ImportTexts_Click()
         const auto kept = std::find(MissionEntries.begin(), MissionEntries.end(), selected);
         if (kept != MissionEntries.end())
             List1Click->selectRow(static_cast<int>(kept - MissionEntries.begin()));
-    });
+    }, commit_);
 }
 
 void MainWindow::OpenTextDb()
@@ -300,6 +302,7 @@ void MainWindow::OpenTextDb()
     if (!chosen)
         return;
     DatabasePath = QFileInfo(*chosen).absoluteFilePath();
+    history_->reset();
     Text2->setText(QDir::toNativeSeparators(DatabasePath));
     setInsertionEnabled(true);
     LoadMissionList();
@@ -336,7 +339,7 @@ void MainWindow::Command1_Click()
     if (!DatabasePath.isEmpty() && !acceptLostCharacters(this, dialogs_, kvapp::toU16(Text1->text())))
         return;
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
-                                                        commitAtomically);
+                                                        commit_);
     if (!inserted) {
         dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);
         return;

@@ -6,6 +6,8 @@
 // "Edit text…" opens the dialog that changes the mission's text.
 // The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
 // whole database through a PO or CSV file.
+#include "textdb/insert_text.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -21,6 +23,7 @@ class QPushButton;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 } // namespace kvapp
 
 namespace norvane {
@@ -52,6 +55,9 @@ private:
     bool LoadMissionList();
     void EditMissionText(int row);
     void setInsertionEnabled(bool enabled);
+    // Undo, redo, the history window and the commit step that records every write as a step
+    // (main_window_history.cpp).
+    void buildHistory();
 
     kvapp::Dialogs& dialogs_;
     QString DatabasePath;
@@ -70,6 +76,8 @@ private:
     AboutPane* Frame1 = nullptr;
     kvapp::ListClick* List1Click = nullptr;
     QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
+    kvapp::SessionHistory* history_ = nullptr;
+    kv::textdb::CommitStep commit_;  // every write of the database goes through it
 };
 
 } // namespace norvane

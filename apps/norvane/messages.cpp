@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "messages.h"
 
-#include <QDir>
+#include "common/file_errors.h"
+#include "common/qt_text.h"
 
 #include <optional>
 
@@ -14,14 +15,14 @@ QString systemReason(const kv::textdb::TextDbError& error)
     if (!error.reason.empty())
         return QString::fromStdU16String(error.reason);
     if (error.system)
-        return QString::fromLocal8Bit(error.system.message());
+        return kvapp::failureCause(error.system, kvapp::Language::English);
     return QStringLiteral("unknown reason");
 }
 
 // The database's path as the user's system writes it.
 QString nativePath(const kv::textdb::TextDbError& error)
 {
-    return QDir::toNativeSeparators(QString::fromStdU16String(error.path.u16string()));
+    return kvapp::displayPath(error.path);
 }
 
 // What failed in opening, reading or writing the database, or in its header; nothing for a

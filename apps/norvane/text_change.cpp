@@ -13,7 +13,7 @@
 namespace norvane {
 
 void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
-                     kv::textdb::EntryRef ref, std::function<void()> changed)
+                     kv::textdb::EntryRef ref, std::function<void()> changed, kv::textdb::CommitStep commit)
 {
     const auto path = kvapp::toPath(databasePath);
     const auto stored = kv::textdb::readMissionText(path, ref);
@@ -27,7 +27,7 @@ void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& da
         const std::u16string text = dialog->text();
         if (!acceptLostCharacters(dialog, dialogs, text))
             return;
-        const auto done = kv::textdb::changeMissionText(path, ref, text, commitAtomically);
+        const auto done = kv::textdb::changeMissionText(path, ref, text, commit);
         if (!done) {
             dialogs.message(dialog, QString(), changeFailureText(ref.id, done.error()), kvapp::MessageIcon::Exclamation);
             return;

@@ -21,7 +21,8 @@ namespace norvane {
 // reported at once and no dialog opens. After a change was written, the dialog closes, changed runs
 // (the window reloads its list) and "Text changed." is shown; a failed write is reported and the
 // dialog stays open with the typed text. OK on an unchanged text closes the dialog and writes nothing.
+// The database is written through commit.
 void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
-                     kv::textdb::EntryRef ref, std::function<void()> changed);
+                     kv::textdb::EntryRef ref, std::function<void()> changed, kv::textdb::CommitStep commit);
 
 } // namespace norvane

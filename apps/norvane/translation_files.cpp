@@ -11,7 +11,6 @@
 #include "textdb/database_file.h"
 #include "textdb/translation.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -22,7 +21,7 @@ namespace norvane {
 
 namespace {
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString native(const QString& path) { return kvapp::displayPath(path); }
 
 // "1 text", "2 texts".
 QString textCount(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QStringLiteral("%1 texts").arg(n); }
@@ -80,7 +79,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
 }
 
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
-                       std::function<void(std::size_t changed)> written)
+                       std::function<void(std::size_t changed)> written, kv::textdb::CommitStep commit)
 {
     const auto refuse = [&dialogs](QWidget* parent, const QString& what) {
         dialogs.message(parent, QString(), QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what),
@@ -154,7 +153,7 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
                             kvapp::MessageIcon::Exclamation);
             return;
         }
-        if (auto committed = commitAtomically(path, *bytes); !committed) {
+        if (auto committed = commit(path, *bytes); !committed) {
             refuse(dialog, QStringLiteral("writing the database %1 failed (%2).")
                                .arg(native(databasePath), kvapp::toQString(committed.error().reason)));
             return;

@@ -2,6 +2,8 @@
 #pragma once
 // Translating the whole database from the window: exporting every text to a PO or CSV file, and
 // importing a translated one after showing its plan, written through the window's atomic commit.
+#include "textdb/insert_text.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -23,8 +25,8 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
 // changes are written in one atomic replacement, written(number of changed texts) runs (the window
 // reloads its list) and a box says how many texts changed. A file that does not parse, a database
 // that cannot be read or has changed since the plan, and a failed write are reported and nothing
-// is changed.
+// is changed. The database is written through commit.
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
-                       std::function<void(std::size_t changed)> written);
+                       std::function<void(std::size_t changed)> written, kv::textdb::CommitStep commit);
 
 } // namespace norvane

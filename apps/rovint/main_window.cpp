@@ -3,6 +3,7 @@
 
 #include "common/application.h"
 #include "common/dialogs.h"
+#include "common/history_window.h"
 #include "common/keyboard.h"
 #include "common/list_click.h"
 #include "common/placement.h"
@@ -109,6 +110,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     setFixedSize(620, 447);
     setFont(fittingFont());
     buildControls();
+    buildHistory();
     kvapp::pressFocusedButtonOnEnter(this);
     Form_Load();
 }
@@ -193,6 +195,11 @@ void MainWindow::List1_Click(int row)
 
 void MainWindow::Command2_Click()
 {
+    if (Index.Access != CarIndexAccess::ReadWrite) {
+        dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
+                         kvapp::MessageIcon::Exclamation);
+        return;
+    }
     if (!ShownRecordIsCurrent) {
         dialogs_.message(this, formCaption(), unreadRecordText(CurrentRecord), kvapp::MessageIcon::Exclamation);
         return;
@@ -222,11 +229,20 @@ void MainWindow::Command2_Click()
     record.model = encodeCarField(kvapp::toU16(Text3->text()));
     record.shadowModel = encodeCarField(kvapp::toU16(Text4->text()));
 
+    // The history takes the record's place as it was before the write; the backup is made first.
+    if (!history_->beforeWrite(Index.File.path()))
+        return;
+    const auto before = recordBefore(Index, CurrentRecord);
+    if (!before) {
+        dialogs_.message(this, formCaption(), saveFailureText(before.error()), kvapp::MessageIcon::Critical);
+        return;
+    }
     const auto written = writeCarIndexRecord(Index, CurrentRecord, record);
     if (!written) {
         dialogs_.message(this, formCaption(), saveFailureText(written.error()), kvapp::MessageIcon::Critical);
         return;
     }
+    history_->recorded(saveStep(*before, record));
     // The boxes and the entry show what was stored: a character that Windows-1251 lacks is a "?".
     Text1->setText(shownText(record.carName));
     Text2->setText(shownText(record.systemName));

@@ -2,6 +2,7 @@
 #pragma once
 // The car index editor window, Form1: the cars of records 2 to 82 in a list, the selected car's
 // four names in four boxes, and one button that saves them into the car's record.
+#include "carindex/car_history.h"
 #include "carindex/car_index_file.h"
 #include "carindex/car_index_record.h"
 
@@ -17,6 +18,7 @@ class QPushButton;
 namespace kvapp {
 class Dialogs;
 class ListClick;
+class SessionHistory;
 }
 
 namespace rovint {
@@ -33,6 +35,9 @@ private:
     void Form_Load();
     void List1_Click(int row);
     void Command2_Click();
+    // Undo, redo and the history window (main_window_history.cpp).
+    void buildHistory();
+    kv::history::WriteStep saveStep(const kv::carindex::RecordBefore& before, const kv::carindex::CarIndexRecord& after) const;
 
     kvapp::Dialogs& dialogs_;
     kv::carindex::CarIndex Index;
@@ -49,6 +54,7 @@ private:
     QListWidget* List1 = nullptr;
     QPushButton* Command2 = nullptr;
     kvapp::ListClick* List1Click = nullptr;
+    kvapp::SessionHistory* history_ = nullptr;
 };
 
 } // namespace rovint

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "messages.h"
 
+#include "common/file_errors.h"
 #include "common/qt_text.h"
 
 namespace rovint {
@@ -21,11 +22,10 @@ QString whatFailed(kv::FileErrorKind kind)
 // What failed, the file, where in it, and the system's reason.
 QString describe(const kv::FileError& error)
 {
-    QString text = whatFailed(error.kind) + QStringLiteral("\n\nФайл: ") + kvapp::toQString(error.path.u16string());
+    QString text = whatFailed(error.kind) + QStringLiteral("\n\nФайл: ") + kvapp::displayPath(error.path);
     if (error.offset >= 0)
         text += QStringLiteral("\nСмещение: ") + QString::number(error.offset);
-    text += QStringLiteral("\nПричина: ")
-        + (error.system ? QString::fromLocal8Bit(error.system.message()) : QStringLiteral("неизвестна"));
+    text += QStringLiteral("\nПричина: ") + kvapp::failureCause(error.system, kvapp::Language::Russian) + QStringLiteral(".");
     return text;
 }
 
@@ -52,7 +52,7 @@ QString createdEmptyText(const QString& path)
                           "Все 81 машина в списке будут пустыми. Редактор всегда открывает carindex.def из папки, "
                           "в которой лежит сама программа: чтобы править машины игры, положите её carindex.def "
                           "в эту папку и запустите редактор снова.")
-        .arg(path);
+        .arg(kvapp::displayPath(path));
 }
 
 QString emptyBoxText(const QString& label)
@@ -72,10 +72,10 @@ QString shortFileText(const QString& path, std::uint64_t fileLength, const kv::c
     const QString saving = QStringLiteral("Сохранение любой из них удлинит файл до конца её записи, "
                                           "а промежуток до неё заполнится нулями.");
     if (fileLength == 0)
-        return QStringLiteral("Файл carindex.def пуст:\n%1\n\nВсе 81 машина в списке пустые. ").arg(path) + saving;
+        return QStringLiteral("Файл carindex.def пуст:\n%1\n\nВсе 81 машина в списке пустые. ").arg(kvapp::displayPath(path)) + saving;
     QString text = QStringLiteral("Файл carindex.def короче 82 записей по 168 байт (его длина %1 байт):\n%2\n\n")
                        .arg(fileLength)
-                       .arg(path);
+                       .arg(kvapp::displayPath(path));
     if (cars.whole > 0)
         text += QStringLiteral("Целиком в нём записаны %1 из 81 машин списка: первые %1 (записи со 2-й по %2-ю).")
                     .arg(cars.whole)
@@ -92,6 +92,29 @@ QString lostCharactersText(const QString& listed)
 {
     return QStringLiteral("В полях есть символы, которых нет в кодировке Windows-1251: %1\n"
                           "Каждый из них будет записан в файл как «?».").arg(listed);
+}
+
+QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path)
+{
+    QString text;
+    if (access == kv::carindex::CarIndexAccess::FileReadOnly) {
+        text = QStringLiteral("Файл доступен только для чтения: изменения не сохранены.\n\nФайл: %1\n\n")
+                   .arg(kvapp::displayPath(path));
+#ifdef Q_OS_WIN
+        text += QStringLiteral("Снимите с файла отметку «Только чтение» (Свойства файла, вкладка «Общие») "
+                               "и запустите редактор снова.");
+#else
+        text += QStringLiteral("Разрешите запись в файл в его правах доступа (например, chmod u+w carindex.def) "
+                               "и запустите редактор снова.");
+#endif
+        return text;
+    }
+    return QStringLiteral("В этот файл нельзя писать: система не даёт открыть его для записи (у этой учётной записи "
+                          "нет прав на запись в файл или в папку программы, например в Program Files): "
+                          "изменения не сохранены.\n\nФайл: %1\n\nСкопируйте программу вместе с файлом "
+                          "carindex.def в папку, в которую вы можете писать (например, в «Документы»), и запустите "
+                          "её оттуда; потом скопируйте изменённый файл обратно.")
+        .arg(kvapp::displayPath(path));
 }
 
 } // namespace rovint

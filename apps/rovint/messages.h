@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The editor's own texts: its caption and the reports of a file that cannot be used.
+#include "carindex/car_index_file.h"
 #include "carindex/cars_in_file.h"
 #include "io/binary_file.h"
 
@@ -25,6 +26,8 @@ QString shortFileText(const QString& path, std::uint64_t fileLength, const kv::c
 QString lostCharactersText(const QString& listed);
 // A save refused because the box labelled label is empty.
 QString emptyBoxText(const QString& label);
+// A save refused because the file was opened for reading alone (access says why), with what to do.
+QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path);
 // A save refused because record could not be read when it was selected.
 QString unreadRecordText(std::int32_t record);
 

@@ -40,7 +40,7 @@ std::unique_ptr<MainWindow> startRovint(const QString& directory, kvapp::Dialogs
     }
     if (index->Created)
         dialogs.message(nullptr, formCaption(),
-                        createdEmptyText(QString::fromStdU16String(index->File.path().u16string())),
+                        createdEmptyText(kvapp::toQString(index->File.path().u16string())),
                         kvapp::MessageIcon::Information);
     else
         tellShortFile(*index, dialogs);

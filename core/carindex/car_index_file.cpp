@@ -45,17 +45,55 @@ std::optional<FileError> nameNoLongerLeadsToAFile(const CarIndex& index, std::ui
     return FileError{FileErrorKind::WriteFailed, index.File.path(), static_cast<std::int64_t>(offset), ec};
 }
 
+// A file whose permissions give no one the right to write (on Windows: the read-only attribute)
+// is marked read-only: it is not written even by a user whom the system would let write.
+bool markedReadOnly(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return false;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+bool deniedWrite(const std::error_code& code)
+{
+    return code == std::errc::permission_denied || code == std::errc::read_only_file_system ||
+           code == std::errc::operation_not_permitted;
+}
+
+// The file for reading and writing when it may be written, else for reading alone.
+Expected<CarIndex, FileError> openFile(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
+    if (existed && markedReadOnly(path)) {
+        auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
+        if (!file)
+            return unexpected(file.error());
+        return CarIndex{std::move(*file), 0, false, CarIndexAccess::FileReadOnly, std::make_error_code(std::errc::permission_denied)};
+    }
+    auto file = BinaryFile::openOrCreate(path);
+    if (file)
+        return CarIndex{std::move(*file), 0, !existed, CarIndexAccess::ReadWrite, {}};
+    if (!existed || !deniedWrite(file.error().system))
+        return unexpected(file.error());
+    const std::error_code refusal = file.error().system;
+    auto readOnly = BinaryFile::open(path, BinaryFile::Mode::Read);
+    if (!readOnly)
+        return unexpected(readOnly.error());
+    return CarIndex{std::move(*readOnly), 0, false, CarIndexAccess::NotWritable, refusal};
+}
+
 } // namespace
 
 Expected<CarIndex, FileError> openCarIndex(const std::filesystem::path& directory)
 {
-    const auto path = directory / CarIndexFileName;
-    std::error_code ignored;
-    const bool existed = std::filesystem::exists(path, ignored);
-    auto file = BinaryFile::openOrCreate(path);
-    if (!file)
-        return unexpected(file.error());
-    CarIndex index{std::move(*file), 0, !existed};
+    auto opened = openFile(directory / CarIndexFileName);
+    if (!opened)
+        return opened;
+    CarIndex index = std::move(*opened);
     // The count is the number of the record after the one just read, minus one: 82 for every
     // file, however long. Reading record 82 proves the file readable before the window uses it.
     auto last = readRecord(index.File, LastCarRecord);
@@ -78,6 +116,10 @@ Expected<void, FileError> writeCarIndexRecord(CarIndex& index, std::int32_t n, c
     if (!isEditorRecord(index, n))
         return unexpected(outsideRecords(index, FileErrorKind::WriteFailed));
     const auto offset = carRecordOffset(n);
+    if (index.Access != CarIndexAccess::ReadWrite)
+        return unexpected(FileError{FileErrorKind::WriteFailed, index.File.path(), static_cast<std::int64_t>(offset),
+                                    index.WriteRefusal ? index.WriteRefusal
+                                                       : std::make_error_code(std::errc::permission_denied)});
     if (auto gone = nameNoLongerLeadsToAFile(index, offset))
         return unexpected(*gone);
     auto size = index.File.size();

@@ -81,34 +81,16 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
-# Debian's source packages need a deb-src entry beside each deb entry.
-ensure_deb_src() {
-  if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
-  say "adding deb-src entries for the configured suites"
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >"/etc/apt/sources.list.d/kolvex-tools-src-$(basename "$f")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >/etc/apt/sources.list.d/kolvex-tools-src.list
-  fi
-  apt-get update -qq
-}
-
+# Debian's source package of the host's Qt, fetched through a private apt set-up under the cache
+# folder: the system's apt configuration is only read.
 src=$cache/src
 fetch_source() {
   local package=$1 version=$2 dir
   dir=$src/$package-$version
   if [ ! -f "$dir/.unpacked" ]; then
-    ensure_deb_src
     say "fetching the Debian source of $package $version"
     rm -rf "$dir"
-    mkdir -p "$dir"
-    (cd "$dir" && apt-get source -qq "$package=$version" >/dev/null 2>&1) || {
-      say "apt-get source $package=$version failed"; exit 1; }
+    "$here/apt-source.sh" fetch "$cache/apt" "$package" "$version" "$dir" || exit 1
     touch "$dir/.unpacked"
   fi
   find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1

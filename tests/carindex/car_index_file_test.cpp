@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -204,32 +205,68 @@ TEST_F(CarIndexFile, OpenFailuresGiveThePathAndTheSystemsReason)
     EXPECT_EQ(kvtest::readFile(regular), kvtest::bytesOf("x"));
 }
 
-TEST_F(CarIndexFile, ReadOnlyFileOrDirectoryCannotBeOpened)
+// A file marked read-only (no write permission for anyone; on Windows the read-only attribute)
+// opens for reading, even for root, and every write is refused without touching it.
+TEST_F(CarIndexFile, FileMarkedReadOnlyOpensForReadingAndRefusesWrites)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a read-only directory still takes new files on Windows";
-#endif
     using std::filesystem::perms;
     const Bytes file = patterned(FileOf82);
     kvtest::writeFile(path, file);
-    std::filesystem::permissions(path, perms::owner_read);
+    std::filesystem::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
+    {
+        auto index = openCarIndex(dir.path());
+        ASSERT_TRUE(index) << index.error().system.message();
+        EXPECT_EQ(index->Access, CarIndexAccess::FileReadOnly);
+        EXPECT_EQ(index->CarRecordCount, 82);
+        EXPECT_FALSE(index->Created);
+        const auto record = readCarIndexRecord(*index, 5);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(bytesOf(recordBytes(*record)), slice(file, 4 * CarRecordSize, CarRecordSize));
+        const auto refused = writeCarIndexRecord(*index, 5, sampleRecord());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, FileErrorKind::WriteFailed);
+        EXPECT_EQ(refused.error().path, path);
+        EXPECT_EQ(refused.error().system, std::errc::permission_denied);
+    }
+    std::filesystem::permissions(path, perms::owner_all);
+    EXPECT_EQ(kvtest::readFile(path), file);
+}
+
+#ifndef _WIN32
+// A file that the system will not open for writing (here: its owner may only read it, while its
+// group may write, so it is not marked read-only) opens for reading with the system's reason; a
+// missing file in a folder that may not be written is still an error.
+TEST_F(CarIndexFile, FileTheSystemWillNotOpenForWritingOpensForReading)
+{
+    using std::filesystem::perms;
+    const Bytes file = patterned(FileOf82);
+    kvtest::writeFile(path, file);
+    std::filesystem::permissions(path, perms::owner_read | perms::group_read | perms::group_write | perms::others_read);
     const auto locked = dir.file("locked");
     std::filesystem::create_directory(locked);
-    std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
+    std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read |
+                                             perms::group_exec | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read | perms::group_exec |
+                                                 perms::others_read | perms::others_exec);
     kvtest::asUnprivilegedUser({path, locked}, [&] {
-        auto readOnly = openCarIndex(dir.path());
-        ASSERT_FALSE(readOnly);
-        EXPECT_EQ(readOnly.error().path, path);
-        EXPECT_EQ(readOnly.error().system, std::errc::permission_denied);
-        EXPECT_EQ(kvtest::readFile(path), file);
+        auto index = openCarIndex(dir.path());
+        ASSERT_TRUE(index) << index.error().system.message();
+        EXPECT_EQ(index->Access, CarIndexAccess::NotWritable);
+        EXPECT_EQ(index->WriteRefusal, std::errc::permission_denied);
+        EXPECT_TRUE(readCarIndexRecord(*index, 82));
+        const auto refused = writeCarIndexRecord(*index, 2, sampleRecord());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().system, std::errc::permission_denied);
 
         auto unwritable = openCarIndex(locked);
         ASSERT_FALSE(unwritable);
         EXPECT_EQ(unwritable.error().path, locked / "carindex.def");
         EXPECT_EQ(unwritable.error().system, std::errc::permission_denied);
-        EXPECT_FALSE(std::filesystem::exists(locked / "carindex.def"));
     });
+    EXPECT_EQ(kvtest::readFile(path), file);
+    EXPECT_FALSE(std::filesystem::exists(locked / "carindex.def"));
 }
+#endif
 
 TEST_F(CarIndexFile, FailedWriteIsReportedAndNeverLandsLater)
 {

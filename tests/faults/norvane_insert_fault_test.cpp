@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,8 +41,12 @@ std::vector<fs::path> filesIn(const fs::path& dir)
     std::vector<fs::path> out;
     for (const auto& entry : fs::directory_iterator(dir))
         out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
     return out;
 }
+
+// The database and the backup its first write made, holding the database as it was.
+const std::vector<fs::path> DatabaseAndBackup{"textdb_en.def", "textdb_en.def.bak"};
 
 // The window with a database opened through its menu.
 struct OpenedWindow {
@@ -85,7 +90,8 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
     EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"textdb_en.def"}) << "no temporary file is left";
+    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
+    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
     EXPECT_EQ(items(list), listed);
 
     QTest::mouseClick(insert, Qt::LeftButton);
@@ -122,7 +128,8 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
     EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"textdb_en.def"}) << "no temporary file is left";
+    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
+    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
     EXPECT_EQ(items(list), QStringList{"First mission"});
     EXPECT_TRUE(dialog->isVisible());
 
@@ -166,7 +173,8 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
     EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"textdb_en.def"}) << "no temporary file is left";
+    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
+    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
     EXPECT_EQ(items(list), QStringList{"First mission"});
     EXPECT_TRUE(plan->isVisible());
 

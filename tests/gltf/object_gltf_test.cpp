@@ -358,19 +358,5 @@ TEST(ObjectGltf, TheBufferBesideTheFileHoldsTheSameBytesAsTheEmbeddedOne)
     EXPECT_EQ(a, b);
 }
 
-TEST(ObjectGltf, TheFileNameOfferedIsTheObjectsNameMadeSafe)
-{
-    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-        {u"дом_кирпичный", u"дом_кирпичный.gltf"},
-        {std::u16string(u"obj\0\0\0junk", 10), u"obj.gltf"},
-        {u"  a/b\\c:d*e?f\"g<h>i|j\tk  ", u"a_b_c_d_e_f_g_h_i_j_k.gltf"},
-        {u"name.", u"name.gltf"},
-        {u"   ", u"объект_7.gltf"},
-        {std::u16string(30, u'\0'), u"объект_7.gltf"},
-    };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(kv::gltf::gltfFileName(name, 7), expected) << kv::gltf::utf8(name);
-}
-
 } // namespace
 } // namespace kvtest

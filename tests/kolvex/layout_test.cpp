@@ -3,6 +3,7 @@
 // the startup state, pictures, colours and fonts.
 #include "common/style.h"
 #include "window_driver.h"
+#include "support/caption_fit.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -279,3 +280,12 @@ TEST(KolvexLayout, AuthorsPaneTexts)
 
 } // namespace
 } // namespace kvtest
+
+// Every caption, label and button text of the window and of its panes (hidden ones too) fits its
+// fixed rectangle in the bundled font.
+TEST(KolvexLayout, EveryCaptionFitsItsControlInTheBundledFont)
+{
+    kvtest::WindowDriver ui;
+    const QStringList faults = kvtest::captionsThatDoNotFit(&ui.window());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}

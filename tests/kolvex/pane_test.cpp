@@ -301,7 +301,7 @@ TEST(KolvexPanes, FileRemovedOrReplacedIsReportedAndNothingChanges)
         case Damage::ReplacedByDirectory:
             std::filesystem::remove(w.path);
             std::filesystem::create_directory(w.path);
-            reason = QString::fromLocal8Bit(std::make_error_code(std::errc::is_a_directory).message());
+            reason = q("на этом месте папка");
             break;
         }
 

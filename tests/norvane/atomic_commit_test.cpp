@@ -11,6 +11,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,7 +217,7 @@ TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
         const char* says;
     };
     const Case cases[] = {
-        {Kind::OpenFailed, "cannot be opened for reading and writing (No such file or directory)"},
+        {Kind::OpenFailed, "cannot be opened for reading and writing (the file or folder does not exist)"},
         {Kind::ReadFailed, "cannot be read"},
         {Kind::CommitFailed, "writing the database"},
         {Kind::NoAnchor, "no end-marker entry 6000"},
@@ -272,3 +274,43 @@ TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
     }
 }
 #endif
+
+// A write killed before its rename leaves its temporary "<name>.<8 hex>.kvtmp" beside the
+// database; the next successful write into that folder removes the old ones of that database,
+// and nothing else: not a younger one (a running writer's), not another database's, not a name
+// of another program's making.
+TEST(AtomicCommit, NextWriteRemovesOldLeftoverTemporariesOfThatDatabaseOnly)
+{
+    kvtest::TempDir dir;
+    const auto path = dir.file("textdb_en.def");
+    kvtest::writeFile(path, kvtest::buildDb(Database));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {"textdb_en.def.0123abcd.kvtmp", true, true},
+        {"textdb_en.def.89abcdef.kvtmp", false, false}, // young: a writer may still be at it
+        {"textdb_ru.def.0123abcd.kvtmp", true, false},  // another database's
+        {"textdb_en.def.0123abgd.kvtmp", true, false},  // not our naming
+        {"textdb_en.def.0123abc.kvtmp", true, false},
+        {"textdb_en.def.0123abcd.kvtmp.bak", true, false},
+        {"textdb_en.def.tmp", true, false},
+        {"xtextdb_en.def.0123abcd.kvtmp", true, false},
+    };
+    for (const Leftover& l : leftovers) {
+        kvtest::writeFile(dir.file(l.name), kvtest::bytesOf("partial"));
+        if (l.old)
+            fs::last_write_time(dir.file(l.name), old);
+    }
+    const auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
+    ASSERT_TRUE(done);
+    std::vector<std::string> expected{"textdb_en.def"};
+    for (const Leftover& l : leftovers)
+        if (!l.removed)
+            expected.push_back(l.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+}

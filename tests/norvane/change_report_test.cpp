@@ -15,7 +15,7 @@ TEST(ChangeReport, SaysWhatFailedWhereAndThatNothingChanged)
         const char* says;
     };
     const Case cases[] = {
-        {Kind::OpenFailed, -1, "cannot be opened for reading and writing (No such file or directory)"},
+        {Kind::OpenFailed, -1, "cannot be opened for reading and writing (the file or folder does not exist)"},
         {Kind::ReadFailed, -1, "cannot be read"},
         {Kind::CommitFailed, -1, "writing the database"},
         {Kind::IndexOutsideFile, 0, "gives 77 index entries"},

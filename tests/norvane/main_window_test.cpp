@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
+#include "support/caption_fit.h"
 
 #include "io/little_endian.h"
 #include "support/scripted_dialogs.h"
@@ -673,7 +674,10 @@ TEST_F(Form1Test, FailedWriteIsReportedAndLeavesTheDatabase)
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         box("Text1")->setText("new text");
+        // The folder cannot take the backup either: the user chooses to go on without one.
+        dialogs.answerConfirm(true);
         QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        EXPECT_EQ(dialogs.confirms.size(), 1u);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
         EXPECT_TRUE(dialogs.messages[0].text.contains("the folder must be writable"))
@@ -714,3 +718,12 @@ TEST_F(Form1Test, TextTakesAtMost45Characters)
 }
 
 } // namespace
+
+// Every caption, label and button text fits its fixed rectangle in the bundled font, the menu
+// bar's too.
+TEST_F(Form1Test, EveryCaptionFitsItsControlInTheBundledFont)
+{
+    const QStringList faults = kvtest::captionsThatDoNotFit(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFontInfo(window->menuBar()->font()).family(), kvapp::bundledFontFamily());
+}

@@ -132,7 +132,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
-                                 QStringLiteral("Import texts\u2026")}));
+                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026")}));
     EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     // No other command of the window has these keys.

@@ -30,9 +30,11 @@ const Bytes Inserted = buildDb({{100, "abcd"}, {5000, "First mission"}, {5001, "
 
 QString qpath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
+// Files in dir besides the backup that the first write makes ("NAME.bak").
 std::size_t filesIn(const fs::path& dir)
 {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<std::size_t>(std::count_if(fs::directory_iterator(dir), fs::directory_iterator(),
+                                                  [](const fs::directory_entry& e) { return e.path().extension() != ".bak"; }));
 }
 
 struct Window {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's fixed layout, captions, names, tab order and colours.
 #include "car_file_fixture.h"
+#include "support/caption_fit.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -152,4 +153,11 @@ TEST_F(RovintLayout, DarkRedAroundTheFramesSystemColoursInside)
     for (const char* name : {"Frame1", "Frame2", "Label1", "Command2"})
         EXPECT_EQ(control(name)->palette().color(QPalette::Window), system.color(QPalette::Window)) << name;
     EXPECT_EQ(control("Command2")->palette().color(QPalette::Button), system.color(QPalette::Button));
+}
+
+// Every caption, label and button text fits its fixed rectangle in the bundled font.
+TEST_F(RovintLayout, EveryCaptionFitsItsControlInTheBundledFont)
+{
+    const QStringList faults = captionsThatDoNotFit(editor.window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Load, show and save through the real window, checked against the file byte by byte.
+#include "common/file_errors.h"
+#include "common/qt_text.h"
 #include "car_file_fixture.h"
 
+#include "startup.h"
 #include "support/file_size_limit.h"
 
 #include <QApplication>
@@ -350,7 +353,7 @@ TEST(RovintFailedSave, IsReportedWithPathAndReasonAndChangesNothing)
     EXPECT_TRUE(message.text.contains(qtPath(editor.path))) << message.text.toStdString();
     EXPECT_TRUE(message.text.contains(QStringLiteral("Смещение: 168"))) << message.text.toStdString();
     const QString reason =
-        QString::fromLocal8Bit(std::make_error_code(std::errc::file_too_large).message());
+        kvapp::failureCause(std::make_error_code(std::errc::file_too_large), kvapp::Language::Russian);
     EXPECT_TRUE(message.text.contains(reason)) << message.text.toStdString();
 
     EXPECT_EQ(editor.list()->item(0)->text(), QString());
@@ -378,7 +381,7 @@ TEST(RovintFailedRead, SaveAfterAFailedReadWritesNothingAndSaysWhy)
     if (!file)
         GTEST_SKIP() << "no /proc/self/mem";
     kvtest::ScriptedDialogs dialogs;
-    rovint::MainWindow window(dialogs, kv::carindex::CarIndex{std::move(*file), 82, false});
+    rovint::MainWindow window(dialogs, kv::carindex::CarIndex{std::move(*file), 82, false, kv::carindex::CarIndexAccess::ReadWrite, {}});
     window.show();
     auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
     auto* save = window.findChild<QPushButton*>(QStringLiteral("Command2"));
@@ -398,5 +401,70 @@ TEST(RovintFailedRead, SaveAfterAFailedReadWritesNothingAndSaysWhy)
         EXPECT_TRUE(m.text.contains(QStringLiteral("Запись %1 не удалось прочитать").arg(row + 2))) << m.text.toStdString();
         EXPECT_FALSE(m.text.contains(QStringLiteral("Не удалось записать"))) << "no write was tried";
         EXPECT_EQ(list->item(row)->text(), QString());
+    }
+}
+
+// A file that may not be written shows its cars like any other; a save then says why it is
+// refused and what to do, and writes nothing.
+TEST(RovintReadOnly, CarsAreListedAndASaveSaysWhyAndWhatToDo)
+{
+    using std::filesystem::perms;
+    struct Case {
+        const char* name;
+        bool marked;        // the file is marked read-only; else the system refuses to open it for writing
+        QString why;
+        QString whatToDo;
+    };
+#ifdef _WIN32
+    const QString unmark = QStringLiteral("Снимите с файла отметку «Только чтение»");
+#else
+    const QString unmark = QStringLiteral("Разрешите запись в файл в его правах доступа");
+#endif
+    const Case cases[] = {
+        {"marked read-only", true, QStringLiteral("Файл доступен только для чтения"), unmark},
+        {"not writable", false, QStringLiteral("система не даёт открыть его для записи"),
+         QStringLiteral("Скопируйте программу вместе с файлом carindex.def в папку, в которую вы можете писать")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        const auto path = dir.file("carindex.def");
+        const Bytes file = carFile(82);
+        kvtest::writeFile(path, file);
+        kvtest::ScriptedDialogs dialogs;
+        std::unique_ptr<rovint::MainWindow> window;
+        if (c.marked) {
+            std::filesystem::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
+            window = rovint::startRovint(qtPath(dir.path()), dialogs);
+        } else {
+            // What the open gives when the system refuses writing (a folder under Program Files).
+            auto read = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
+            ASSERT_TRUE(read);
+            window = std::make_unique<rovint::MainWindow>(
+                dialogs, kv::carindex::CarIndex{std::move(*read), 82, false, kv::carindex::CarIndexAccess::NotWritable,
+                                                std::make_error_code(std::errc::permission_denied)});
+        }
+        ASSERT_TRUE(window);
+        window->show();
+        EXPECT_TRUE(dialogs.messages.empty());
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("List1"));
+        ASSERT_EQ(list->count(), 81);
+        EXPECT_EQ(list->item(0)->text(), carNameOf(2));
+        EXPECT_EQ(list->item(80)->text(), carNameOf(82));
+        list->setCurrentRow(4);
+        auto* name = window->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        EXPECT_EQ(name->text(), carNameOf(6));
+        name->setText(QStringLiteral("Другая"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const auto& m = dialogs.messages.front();
+        EXPECT_EQ(m.icon, kvapp::MessageIcon::Exclamation);
+        EXPECT_TRUE(m.text.contains(c.why)) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(c.whatToDo)) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(kvapp::displayPath(path))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Изменения не сохранены"), Qt::CaseInsensitive)) << m.text.toStdString();
+        window.reset();
+        std::filesystem::permissions(path, perms::owner_all);
+        EXPECT_EQ(kvtest::readFile(path), file);
     }
 }

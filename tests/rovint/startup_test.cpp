@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Start-up: the window exists only when carindex.def opens for reading and writing.
+// Start-up: the window exists only when carindex.def opens (or can be created).
+#include "common/file_errors.h"
 #include "car_file_fixture.h"
 
 #include "startup.h"
@@ -45,7 +46,7 @@ void expectRefused(const Failure& f)
     const std::string text = m.text.toStdString();
     EXPECT_TRUE(m.text.contains(QStringLiteral("Не удалось открыть файл для чтения и записи"))) << text;
     EXPECT_TRUE(m.text.contains(qtPath(f.directory / "carindex.def"))) << text;
-    EXPECT_TRUE(m.text.contains(QString::fromLocal8Bit(std::make_error_code(f.reason).message()))) << text;
+    EXPECT_TRUE(m.text.contains(kvapp::failureCause(std::make_error_code(f.reason), kvapp::Language::Russian))) << text;
 }
 
 // A path below a regular file: POSIX calls it no directory, Windows a path not found.
@@ -68,25 +69,19 @@ TEST(RovintStartup, FileThatCannotBeOpenedEndsTheProgramWithAMessage)
     EXPECT_EQ(kvtest::readFile(plain), kvtest::bytesOf("x"));
 }
 
-TEST(RovintStartup, ReadOnlyFileOrDirectoryEndsTheProgramWithAMessage)
+TEST(RovintStartup, FolderWhereTheFileCannotBeCreatedEndsTheProgramWithAMessage)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only directory still takes new files on Windows";
 #endif
     using std::filesystem::perms;
     kvtest::TempDir dir;
-    const auto readOnly = dir.file("ro");
-    std::filesystem::create_directory(readOnly);
-    kvtest::writeFile(readOnly / "carindex.def", carFile(82));
-    std::filesystem::permissions(readOnly / "carindex.def", perms::owner_read);
     const auto locked = dir.file("locked");
     std::filesystem::create_directory(locked);
     std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec);
-    kvtest::asUnprivilegedUser({readOnly, readOnly / "carindex.def", locked}, [&] {
-        expectRefused({"a read-only file", readOnly, std::errc::permission_denied});
+    kvtest::asUnprivilegedUser({locked}, [&] {
         expectRefused({"a directory where it cannot be created", locked, std::errc::permission_denied});
     });
-    EXPECT_EQ(kvtest::readFile(readOnly / "carindex.def"), carFile(82));
 }
 
 bool editorShown()

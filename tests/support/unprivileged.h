@@ -20,7 +20,8 @@
 
 namespace kvtest {
 
-inline void asUnprivilegedUser(const std::vector<std::filesystem::path>& owned, const std::function<void()>& body)
+inline void asUnprivilegedUser([[maybe_unused]] const std::vector<std::filesystem::path>& owned,
+                               const std::function<void()>& body)
 {
 #ifdef __unix__
     if (geteuid() == 0) {

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// Undo and redo of every rewrite of the database, and the history window: opened with Ctrl+H and
+// from the mission list's context menu. Every write goes through the window's commit step, which
+// makes the backup first and records the whole rewrite (the file before and after) as one step.
+#include "main_window.h"
+
+#include "atomic_commit.h"
+#include "common/dialogs.h"
+#include "common/history_texts.h"
+#include "common/history_window.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "history/file_target.h"
+#include "textdb/rewrite_changes.h"
+
+#include <QAction>
+#include <QListWidget>
+
+#include <algorithm>
+
+namespace norvane {
+
+namespace {
+
+constexpr std::size_t LineLimit = 20;
+
+std::u16string quoted(const std::optional<std::u16string>& text)
+{
+    return text ? u"\"" + *text + u"\"" : std::u16string(u"(none)");
+}
+
+// "Entry 5002 inserted", "Entry 5001 changed" or "3 entries changed", and a line per entry.
+void describe(kv::history::WriteStep& step, std::span<const std::byte> before, std::span<const std::byte> after)
+{
+    const auto changes = kv::textdb::rewriteChanges(before, after, LineLimit + 1);
+    if (changes.size() == 1) {
+        const auto& only = changes.front();
+        const QString what = !only.oldText ? QStringLiteral("inserted") : !only.newText ? QStringLiteral("removed")
+                                                                                       : QStringLiteral("changed");
+        step.where = kvapp::toU16(QStringLiteral("Entry %1 %2").arg(only.id).arg(what));
+    } else {
+        step.where = kvapp::toU16(changes.size() > LineLimit ? QStringLiteral("More than %1 entries changed").arg(LineLimit)
+                                                             : QStringLiteral("%1 entries changed").arg(changes.size()));
+    }
+    for (std::size_t i = 0; i < changes.size() && i < LineLimit; ++i)
+        step.lines.push_back({kvapp::toU16(QStringLiteral("ID %1").arg(changes[i].id)), quoted(changes[i].oldText),
+                              quoted(changes[i].newText)});
+}
+
+} // namespace
+
+void MainWindow::buildHistory()
+{
+    history_ = new kvapp::SessionHistory(
+        this, dialogs_, kvapp::englishHistoryTexts(),
+        [this]() -> std::unique_ptr<kv::history::HistoryFile> {
+            if (DatabasePath.isEmpty())
+                return nullptr;
+            return std::make_unique<kv::history::ReplacedFile>(
+                kvapp::toPath(DatabasePath),
+                [](const std::filesystem::path& path, std::span<const std::byte> bytes) -> kv::Expected<void, std::u16string> {
+                    auto done = commitAtomically(path, bytes);
+                    if (!done)
+                        return kv::unexpected(done.error().reason);
+                    return {};
+                });
+        },
+        [this](std::span<const kv::history::WriteStep>) {
+            // The list as after a write, with the mission that was selected still selected.
+            const int row = List1->currentRow();
+            const bool had = row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size();
+            const std::uint32_t entry = had ? MissionEntries[static_cast<std::size_t>(row)] : 0;
+            const std::int32_t id = had ? MissionIds[static_cast<std::size_t>(row)] : 0;
+            if (!LoadMissionList() || !had)
+                return;
+            for (std::size_t i = 0; i < MissionEntries.size(); ++i)
+                if (MissionEntries[i] == entry && MissionIds[i] == id)
+                    List1Click->selectRow(static_cast<int>(i));
+        });
+
+    commit_ = [this](const std::filesystem::path& path,
+                     std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
+        if (!history_->beforeWrite(path))
+            return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
+        auto before = kv::history::readWholeFile(path);
+        if (!before)
+            return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
+        auto done = commitAtomically(path, bytes);
+        if (!done)
+            return done;
+        kv::history::WriteStep step = kv::history::replacedStep(*before, bytes);
+        describe(step, *before, bytes);
+        history_->recorded(std::move(step));
+        return {};
+    };
+
+    List1->addAction(history_->historyAction());
+}
+
+} // namespace norvane

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: MIT
+// Undo, redo and the history window of the panes' saves, driven through the window's keys and
+// controls and checked byte by byte against the file; the backup before the first save.
+#include "history/backup.h"
+#include "support/file_size_limit.h"
+#include "support/tree_fixture.h"
+#include "window_driver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <random>
+
+namespace kvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+struct Pane {
+    const char* button;
+    const char* list;
+    const char* boxes;
+    int rows;
+    const char* save;
+    const char* zero;
+};
+
+const Pane Panes[] = {
+    {"Command4", "List2", "Text2", 8, "Command23", "Command22"},
+    {"Command5", "List4", "Text3", 21, "Command20", "Command21"},
+    {"Command6", "List3", "Text4", 7, "Command19", "Command18"},
+    {"Command7", "List7", "Text5", 5, "Command17", "Command16"},
+    {"Command8", "List6", "Text6", 15, "Command15", "Command14"},
+    {"Command9", "List5", "Text7", 4, "Command12", "Command13"},
+};
+
+QString boxName(const Pane& pane, int row) { return QStringLiteral("%1(%2)").arg(q(pane.boxes)).arg(row); }
+
+struct Session {
+    TempDir dir;
+    fs::path path = dir.file("tree.klz");
+    Bytes original;
+    WindowDriver ui;
+
+    Session()
+    {
+        TreeFixture tree;
+        tree.names = {"obj", "other"};
+        for (PrimitiveKind k : kv::klz::AllKinds)
+            tree.of(k) = {9, 0, 0, 9};
+        original = tree.build().bytes();
+        writeFile(path, original);
+        ui.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&ui.window()));
+        ui.open(path);
+        ui.clickItem(q("List1"), 0);
+    }
+
+    void show(const Pane& pane, int item)
+    {
+        ui.click(q(pane.button));
+        ui.clickItem(q(pane.list), item);
+    }
+    void keys(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &ui.window(), key, modifiers);
+    }
+    void undo() { keys(Qt::Key_Z, Qt::ControlModifier); }
+    void redo(bool y) { y ? keys(Qt::Key_Y, Qt::ControlModifier) : keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    Bytes disk() const { return readFile(path); }
+};
+
+// Saves through the panes: a value typed into a few boxes of a random record, or the zeros.
+std::vector<Bytes> randomSaves(Session& s, int count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Bytes> states{s.disk()};
+    for (int i = 0; i < count; ++i) {
+        const Pane& pane = Panes[random() % std::size(Panes)];
+        s.show(pane, static_cast<int>(random() % 2));
+        if (random() % 5 == 0) {
+            s.ui.click(q(pane.zero));
+        } else {
+            for (int k = 0; k < 3; ++k)
+                s.ui.type(boxName(pane, static_cast<int>(random() % static_cast<unsigned>(pane.rows))),
+                          QString::number(random() % 200));
+        }
+        s.ui.click(q(pane.save));
+        states.push_back(s.disk());
+    }
+    return states;
+}
+
+TEST(KolvexHistory, UndoOfEverySaveGivesTheOriginalAndRedoTheLastSave)
+{
+    Session s;
+    const std::vector<Bytes> states = randomSaves(s, 25, 17);
+    ASSERT_TRUE(s.ui.dialogs.messages.empty());
+    ASSERT_NE(states.back(), s.original);
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        s.undo();
+        ASSERT_EQ(s.disk(), states[k]) << "undo to " << k;
+    }
+    s.undo(); // nothing left: nothing happens
+    EXPECT_EQ(s.disk(), s.original);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        s.redo(k % 2 == 0);
+        ASSERT_EQ(s.disk(), states[k]) << "redo to " << k;
+    }
+    EXPECT_TRUE(s.ui.dialogs.messages.empty());
+    // The backup holds the file as it was before the first save, and later saves keep it.
+    EXPECT_EQ(readFile(kv::history::backupPath(s.path)), s.original);
+}
+
+TEST(KolvexHistory, ChoosingAStepInTheHistoryWindowGoesBackOrForwardToIt)
+{
+    Session s;
+    const std::vector<Bytes> states = randomSaves(s, 8, 5);
+    // Opened from the object list's context menu as well as with Ctrl+H.
+    const QList<QAction*> fromMenu = s.ui.list(q("List1"))->actions();
+    ASSERT_TRUE(std::any_of(fromMenu.begin(), fromMenu.end(),
+                            [](QAction* a) { return a->objectName() == q("HistoryAction"); }));
+    s.keys(Qt::Key_H, Qt::ControlModifier);
+    auto* history = s.ui.window().findChild<QWidget*>(q("HistoryWindow"));
+    ASSERT_TRUE(history && history->isVisible());
+    EXPECT_EQ(history->windowTitle(), q("История изменений"));
+    auto* list = history->findChild<QListWidget*>(q("HistoryList"));
+    auto* goTo = history->findChild<QPushButton*>(q("HistoryGoTo"));
+    ASSERT_TRUE(list && goTo);
+    ASSERT_EQ(list->count(), 9);
+    EXPECT_TRUE(list->item(1)->text().contains(q("Объект № 0"))) << list->item(1)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().contains(q(" → "))) << list->item(1)->text().toStdString();
+    for (int row : {3, 0, 8, 5, 6, 1}) {
+        list->setCurrentRow(row);
+        QTest::mouseClick(goTo, Qt::LeftButton);
+        ASSERT_EQ(s.disk(), states[static_cast<std::size_t>(row)]) << "row " << row;
+    }
+    EXPECT_TRUE(s.ui.dialogs.messages.empty());
+}
+
+// After an undo the pane shows the record as the file holds it again.
+TEST(KolvexHistory, UndoShowsTheRecordAgainInItsPane)
+{
+    Session s;
+    const Pane& spheres = Panes[3];
+    s.show(spheres, 1);
+    const QString shown = s.ui.text(boxName(spheres, 2));
+    s.ui.type(boxName(spheres, 2), q("42"));
+    s.ui.click(q(spheres.save));
+    s.undo();
+    EXPECT_EQ(s.ui.text(boxName(spheres, 2)), shown);
+    EXPECT_EQ(s.ui.list(q(spheres.list))->currentRow(), 1);
+    s.redo(true);
+    EXPECT_EQ(s.ui.text(boxName(spheres, 2)), q("42"));
+}
+
+// In a box with typing of its own, Ctrl+Z takes back the typing first; then the save.
+TEST(KolvexHistory, CtrlZInABoxTakesBackItsTypingFirst)
+{
+    Session s;
+    const Pane& boxes = Panes[2];
+    s.show(boxes, 0);
+    s.ui.type(boxName(boxes, 1), q("7"));
+    s.ui.click(q(boxes.save));
+    const Bytes saved = s.disk();
+    QLineEdit* box = s.ui.box(boxName(boxes, 3));
+    box->setFocus();
+    const QString before = box->text();
+    QTest::keyClicks(box, q("99"));
+    ASSERT_EQ(box->text(), before + q("99"));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), before);
+    EXPECT_EQ(s.disk(), saved) << "the typing went, not the save";
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.disk(), s.original);
+}
+
+enum class Outside { ChangedInArea, Removed, ReadOnly };
+
+TEST(KolvexHistory, UndoIsRefusedAndToldWhenTheFileChangedOutsideOrCannotBeWritten)
+{
+    for (Outside outside : {Outside::ChangedInArea, Outside::Removed, Outside::ReadOnly}) {
+        SCOPED_TRACE(static_cast<int>(outside));
+        Session s;
+        const Pane& cylinders = Panes[5];
+        s.show(cylinders, 0);
+        s.ui.type(boxName(cylinders, 0), q("5")); // the property byte at record offset 3
+        s.ui.click(q(cylinders.save));
+        Bytes saved = s.disk();
+        switch (outside) {
+        case Outside::ChangedInArea: {
+            // The saved property byte, changed by another program.
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < saved.size(); ++i)
+                if (saved[i] != s.original[i])
+                    at = i;
+            saved[at] = std::byte{6};
+            writeFile(s.path, saved);
+            break;
+        }
+        case Outside::Removed: fs::remove(s.path); break;
+        case Outside::ReadOnly: fs::permissions(s.path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); break;
+        }
+        s.undo();
+        ASSERT_EQ(s.ui.dialogs.messages.size(), 1u);
+        const QString text = s.ui.dialogs.messages[0].text;
+        switch (outside) {
+        case Outside::ChangedInArea: EXPECT_TRUE(text.contains(q("изменён вне программы"))) << text.toStdString(); break;
+        case Outside::Removed: EXPECT_TRUE(text.contains(q("не найден"))) << text.toStdString(); break;
+        case Outside::ReadOnly: EXPECT_TRUE(text.contains(q("только для чтения"))) << text.toStdString(); break;
+        }
+        if (outside == Outside::Removed) {
+            EXPECT_FALSE(fs::exists(s.path));
+            continue;
+        }
+        EXPECT_EQ(s.disk(), saved);
+        fs::permissions(s.path, fs::perms::owner_all);
+        // The history stands as it was: once the file is writable again the undo goes through.
+        if (outside == Outside::ReadOnly) {
+            s.undo();
+            EXPECT_EQ(s.disk(), s.original);
+        }
+    }
+}
+
+// A backup that cannot be written (a full disk) refuses the save unless the user chooses to go on
+// without one; no cut backup is left.
+TEST(KolvexHistory, FailedBackupRefusesTheSaveUnlessTheUserGoesOn)
+{
+    KV_NEEDS_FILE_SIZE_LIMIT();
+    Session s;
+    const Pane& spheres = Panes[3];
+    s.show(spheres, 0);
+    s.ui.type(boxName(spheres, 1), q("3"));
+    {
+        FileSizeLimit full(s.original.size() - 1); // the save writes inside the file; its copy does not fit
+        s.ui.click(q(spheres.save));
+        ASSERT_EQ(s.ui.dialogs.confirms.size(), 1u);
+        EXPECT_TRUE(s.ui.dialogs.confirms[0].text.contains(q("копию"))) << s.ui.dialogs.confirms[0].text.toStdString();
+        EXPECT_EQ(s.disk(), s.original);
+        EXPECT_FALSE(fs::exists(kv::history::backupPath(s.path)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path()), fs::directory_iterator()), 1);
+
+        s.ui.dialogs.answerConfirm(true);
+        s.ui.click(q(spheres.save));
+    }
+    EXPECT_NE(s.disk(), s.original);
+    EXPECT_FALSE(fs::exists(kv::history::backupPath(s.path)));
+    s.undo();
+    EXPECT_EQ(s.disk(), s.original);
+}
+
+// Opening a file ends the history of the one before, without asking.
+TEST(KolvexHistory, OpeningAFileEndsTheHistory)
+{
+    Session s;
+    randomSaves(s, 3, 2);
+    const Bytes saved = s.disk();
+    s.ui.open(s.path);
+    s.undo();
+    EXPECT_EQ(s.disk(), saved);
+    EXPECT_TRUE(s.ui.dialogs.confirms.empty());
+}
+
+} // namespace
+} // namespace kvtest
