@@ -34,7 +34,9 @@ bool writeWhole(const std::filesystem::path& path, std::span<const std::byte> by
 }
 
 // The commit step of the rewrites: the new database goes to another file, so that every iteration
-// starts from the same database.
+// starts from the same database. It writes the way PlainCopy writes its copy (writeWhole: the file
+// truncated and written through the page cache, no flush to disk), so the rewrites and their
+// reference pay for the same kind of write.
 kv::Expected<void, kv::textdb::CommitError> writeOut(const std::filesystem::path&, std::span<const std::byte> bytes)
 {
     if (!writeWhole(outputPath(), bytes))
@@ -104,7 +106,8 @@ void Change(benchmark::State& state)
     }
 }
 
-// The reference: read the database whole and write a copy of it.
+// The reference: read the database whole and write a copy of it, with writeWhole as the commit step
+// of the benchmarks writes.
 void PlainCopy(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -116,23 +119,41 @@ void PlainCopy(benchmark::State& state)
     }
 }
 
-// The export: every entry's text read, decoded to UTF-8 and written to a PO file.
+// The export: every entry's text read, decoded to UTF-8 and written to a PO file (13 MB for the
+// 10 MB database), as the command line and the window do.
 void Export(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto texts = kv::textdb::exportTexts(largeDb());
-        if (!texts) {
+        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, "textdb_large.def");
+        if (!po) {
             state.SkipWithError("export failed");
             break;
         }
-        const auto units = kv::textdb::exportUnits(*texts);
-        const std::string po = kv::interchange::writePo(units, "textdb_large.def");
-        if (!writeWhole(outputPath(), std::as_bytes(std::span(po))))
+        if (!writeWhole(outputPath(), std::as_bytes(std::span(po->bytes))))
             state.SkipWithError("write failed");
     }
 }
 
-// The reference of the export: the database read whole.
+// The export without writing the file: the database read and the PO file built in memory.
+void ExportInMemory(benchmark::State& state)
+{
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, "textdb_large.def");
+        if (!po) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        size = po->bytes.size();
+        benchmark::DoNotOptimize(po->bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+
+// The reference of the export: the database read whole (from the page cache, at memory speed).
+// The export writes a file larger than the database besides, so it cannot come within 2x of this:
+// the figures below show the export against this read, its part without the write against it,
+// and the export against a plain copy of the file.
 void PlainRead(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -198,6 +219,7 @@ BENCHMARK(Insert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Change)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ExportInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ImportFromPo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -210,6 +232,7 @@ const bool registered = [] {
     kvbench::addRatio({"import of 10 000 texts (10 MB) vs a plain copy of the file", "Import", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "report", 0});
     kvbench::addRatio({"export of every text to PO (10 MB) vs reading the file", "Export", "PlainRead", "<= 2x", 2.0});
+    kvbench::addRatio({"export to PO, without writing the file, vs reading the file", "ExportInMemory", "PlainRead", "report", 0});
     kvbench::addRatio({"export of every text to PO vs a plain copy of the file", "Export", "PlainCopy", "report", 0});
     return true;
 }();

@@ -116,20 +116,20 @@ void runExport(const ExportArguments& arguments, Console& console)
         console.fail(Exit::Unusable, out, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
         return;
     }
-    const auto texts = kv::textdb::exportTexts(database);
-    if (!texts) {
-        console.fail(exitOf(texts.error()), database, {}, describe(texts.error()));
+    const auto file = kv::textdb::exportFile(
+        database, *format == Format::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+        utf8Path(database.filename()));
+    if (!file) {
+        console.fail(exitOf(file.error()), database, {}, describe(file.error()));
         return;
     }
-    const auto units = kv::textdb::exportUnits(*texts);
-    const std::string bytes =
-        *format == Format::Po ? kv::interchange::writePo(units, utf8Path(database.filename())) : kv::interchange::writeCsv(units);
+    const std::string& bytes = file->bytes;
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
-    console.out << "exported " << units.size() << " texts to " << utf8Path(out) << '\n';
+    console.out << "exported " << file->texts << " texts to " << utf8Path(out) << '\n';
 }
 
 struct ImportArguments {

@@ -58,15 +58,15 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     const auto chosen = dialogs.saveTypedFile(window, {QStringLiteral("Export texts"), exportTypes(), suggested});
     if (!chosen)
         return;
-    const auto texts = kv::textdb::exportTexts(kvapp::toPath(databasePath));
-    if (!texts) {
-        dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, texts.error()),
+    const auto file = kv::textdb::exportFile(kvapp::toPath(databasePath),
+                                             chosen->type == 1 ? kv::textdb::ExportFormat::Csv : kv::textdb::ExportFormat::Po,
+                                             database.fileName().toStdString());
+    if (!file) {
+        dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, file.error()),
                         kvapp::MessageIcon::Exclamation);
         return;
     }
-    const auto units = kv::textdb::exportUnits(*texts);
-    const std::string bytes = chosen->type == 1 ? kv::interchange::writeCsv(units)
-                                                : kv::interchange::writePo(units, database.fileName().toStdString());
+    const std::string& bytes = file->bytes;
     if (const auto failed = writeWhole(chosen->path, bytes)) {
         dialogs.message(window, QString(),
                         QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(chosen->path), *failed),
@@ -74,7 +74,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         return;
     }
     dialogs.message(window, QString(),
-                    QStringLiteral("%1 exported to %2.").arg(textCount(units.size()), native(chosen->path)),
+                    QStringLiteral("%1 exported to %2.").arg(textCount(file->texts), native(chosen->path)),
                     kvapp::MessageIcon::Information);
 }
 

@@ -12,6 +12,10 @@ namespace kv::interchange {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
+// What ends an unquoted field, what stops the copy inside a quoted one, what makes a field quoted.
+constexpr detail::ByteSet FieldEnds(",\r\n\"");
+constexpr detail::ByteSet QuotedStops("\"\r\n");
+constexpr detail::ByteSet QuoteWorthy(",\"\r\n");
 
 enum Column { Key, Image, Source, Translation, ColumnCount };
 constexpr std::array<std::string_view, ColumnCount> ColumnNames{"key", "image", "source", "translation"};
@@ -89,7 +93,7 @@ private:
     {
         if (pos_ < text_.size() && text_[pos_] == '"')
             return readQuoted(field);
-        const std::size_t stop = text_.find_first_of(",\r\n\"", pos_);
+        const std::size_t stop = FieldEnds.find(text_, pos_);
         const std::size_t end = stop == std::string_view::npos ? text_.size() : stop;
         field.assign(text_.substr(pos_, end - pos_));
         pos_ = end;
@@ -105,7 +109,7 @@ private:
         const Place open = here();
         ++pos_;
         for (;;) {
-            const std::size_t stop = text_.find_first_of("\"\r\n", pos_);
+            const std::size_t stop = QuotedStops.find(text_, pos_);
             if (stop == std::string_view::npos) {
                 fail(open, "end of file inside a quoted field: expected its closing quote");
                 return false;
@@ -165,7 +169,7 @@ bool needsQuotes(std::string_view field)
 {
     if (field.empty())
         return false;
-    if (field.find_first_of(",\"\r\n") != std::string_view::npos)
+    if (QuoteWorthy.find(field) != std::string_view::npos)
         return true;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     return blank(field.front()) || blank(field.back());
@@ -198,23 +202,30 @@ void unguard(std::string& cell)
 
 void writeField(std::string& out, std::string_view text)
 {
-    std::string guarded;
-    std::string_view field = text;
-    if (needsGuard(text)) {
-        guarded.reserve(text.size() + 1);
-        guarded += '\'';
-        guarded += text;
-        field = guarded;
-    }
-    if (!needsQuotes(field)) {
-        out.append(field);
+    // A guarded field begins with the apostrophe, so only its text's end can be blank.
+    const bool guard = needsGuard(text);
+    const bool quotes = guard ? QuoteWorthy.find(text) != std::string_view::npos || text.back() == ' ' ||
+                                    text.back() == '\t'
+                              : needsQuotes(text);
+    if (!quotes) {
+        if (guard)
+            out += '\'';
+        out.append(text);
         return;
     }
     out += '"';
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    if (guard)
+        out += '\'';
+    // Runs between quotes copied whole, each quote doubled.
+    for (;;) {
+        const std::size_t quote = text.find('"');
+        if (quote == std::string_view::npos) {
+            out.append(text);
+            break;
+        }
+        out.append(text.data(), quote + 1);
+        out += '"';
+        text.remove_prefix(quote + 1);
     }
     out += '"';
 }
@@ -294,26 +305,34 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
     return units;
 }
 
+CsvWriter::CsvWriter(std::size_t expectedSize)
+{
+    out_.reserve(64 + expectedSize + expectedSize / 16);
+    out_ += Bom;
+    out_ += "key,image,source,translation\r\n";
+}
+
+void CsvWriter::add(std::string_view key, std::string_view image, std::string_view source, std::string_view translation)
+{
+    writeField(out_, key);
+    out_ += ',';
+    writeField(out_, image);
+    out_ += ',';
+    writeField(out_, source);
+    out_ += ',';
+    writeField(out_, translation);
+    out_ += "\r\n";
+}
+
 std::string writeCsv(std::span<const TranslationUnit> units)
 {
-    std::size_t size = 64;
+    std::size_t size = 0;
     for (const auto& unit : units)
         size += unit.key.size() + unit.image.size() + unit.source.size() + unit.translation.size() + 8;
-    std::string out;
-    out.reserve(size + size / 16);
-    out += Bom;
-    out += "key,image,source,translation\r\n";
-    for (const auto& unit : units) {
-        writeField(out, unit.key);
-        out += ',';
-        writeField(out, unit.image);
-        out += ',';
-        writeField(out, unit.source);
-        out += ',';
-        writeField(out, unit.translation);
-        out += "\r\n";
-    }
-    return out;
+    CsvWriter writer(size);
+    for (const auto& unit : units)
+        writer.add(unit.key, unit.image, unit.source, unit.translation);
+    return std::move(writer).take();
 }
 
 } // namespace kv::interchange

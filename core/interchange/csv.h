@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv::interchange {
@@ -36,5 +37,16 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
 
 // A CSV file: UTF-8 with a byte-order mark, the header row, one record per unit.
 std::string writeCsv(std::span<const TranslationUnit> units);
+
+// writeCsv's bytes built record by record into one buffer (expectedSize: about the texts' bytes).
+class CsvWriter {
+public:
+    explicit CsvWriter(std::size_t expectedSize = 0);
+    void add(std::string_view key, std::string_view image, std::string_view source, std::string_view translation);
+    std::string take() && { return std::move(out_); }
+
+private:
+    std::string out_;
+};
 
 } // namespace kv::interchange

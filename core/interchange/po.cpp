@@ -4,6 +4,8 @@
 #include "interchange/utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -413,7 +415,8 @@ private:
         ++pos_;
         for (;;) {
             // The bytes up to the next quote, backslash or line break go as they are.
-            const std::size_t stop = text_.find_first_of("\"\\\n", pos_);
+            constexpr detail::ByteSet StringStops("\"\\\n");
+            const std::size_t stop = StringStops.find(text_, pos_);
             if (stop == std::string_view::npos) {
                 fail(open, "end of file inside a quoted string: expected its closing quote");
                 return;
@@ -615,101 +618,182 @@ private:
     bool fuzzy_ = false;
 };
 
-// The text escaped for a PO string, without quotes.
-void escapeInto(std::string& out, std::string_view text)
+// How each byte goes into a PO string: as it is, or as gettext's escape for it (U+0004 as
+// U+2404). width is the escape's screen width (a UTF-8 continuation byte has none).
+struct Escape {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 1;
+    std::uint8_t width = 1;
+};
+
+constexpr std::array<Escape, 256> makeEscapes()
 {
-    for (const char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\v': out += "\\v"; break;
-        case Eot: out += EotSymbol; break;
-        default: {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == 0x7F) {
-                out += '\\';
-                out += static_cast<char>('0' + (b >> 6));
-                out += static_cast<char>('0' + ((b >> 3) & 7));
-                out += static_cast<char>('0' + (b & 7));
-            } else {
-                out += c;
-            }
-        }
+    std::array<Escape, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        Escape& e = table[static_cast<std::size_t>(b)];
+        const auto named = [&](char c) { e = {{'\\', c, 0, 0}, 2, 2}; };
+        switch (b) {
+        case '\\': named('\\'); break;
+        case '"': named('"'); break;
+        case '\n': named('n'); break;
+        case '\r': named('r'); break;
+        case '\t': named('t'); break;
+        case '\a': named('a'); break;
+        case '\b': named('b'); break;
+        case '\f': named('f'); break;
+        case '\v': named('v'); break;
+        case Eot: e = {{EotSymbol[0], EotSymbol[1], EotSymbol[2], 0}, 3, 1}; break;
+        default:
+            if (b < 0x20 || b == 0x7F)
+                e = {{'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                      static_cast<char>('0' + (b & 7))},
+                     4, 4};
+            else
+                e = {{static_cast<char>(b), 0, 0, 0}, 1, static_cast<std::uint8_t>((b & 0xC0) != 0x80)};
         }
     }
+    return table;
 }
 
-// Width on screen, counting one column per character (UTF-8 continuation bytes add none).
-std::size_t widthOf(std::string_view escaped)
+constexpr auto Escapes = makeEscapes();
+
+// Eight bytes at a time: true when none of them needs an escape or is outside ASCII, so that
+// they go into the string as they are, one column each.
+bool plainAscii8(const char* at)
 {
-    return static_cast<std::size_t>(std::count_if(escaped.begin(), escaped.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t x = 0;
+    std::memcpy(&x, at, 8);
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below20 = (x - 0x20 * ones) & ~x & highs;
+    return ((x & highs) | below20 | hasZero(x ^ ('"' * ones)) | hasZero(x ^ ('\\' * ones)) | hasZero(x ^ (0x7F * ones))) == 0;
+}
+
+struct Escaped {
+    std::string_view text;
+    std::size_t width = 0;  // screen width
+    bool byteColumns = true; // every byte is one column (no UTF-8 continuation byte)
+};
+
+// The text escaped for a PO string, without quotes, into scratch (grown, never shrunk).
+Escaped escaped(std::string& scratch, std::string_view text)
+{
+    // Most texts need no escape at all: they are their own escaped form.
+    std::size_t plain = 0;
+    while (plain + 8 <= text.size() && plainAscii8(text.data() + plain))
+        plain += 8;
+    while (plain < text.size() && Escapes[static_cast<unsigned char>(text[plain])].length == 1 &&
+           static_cast<unsigned char>(text[plain]) < 0x80)
+        ++plain;
+    if (plain == text.size())
+        return {text, text.size(), true};
+    if (scratch.size() < text.size() * 4 + 8)
+        scratch.resize(std::max(text.size() * 4 + 8, scratch.size() * 2));
+    std::memcpy(scratch.data(), text.data(), plain);
+    char* out = scratch.data() + plain;
+    const char* in = text.data() + plain;
+    const char* const end = text.data() + text.size();
+    std::size_t columns = plain;
+    bool byteColumns = true;
+    while (in < end) {
+        if (end - in >= 8 && plainAscii8(in)) {
+            std::memcpy(out, in, 8);
+            in += 8;
+            out += 8;
+            columns += 8;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*in++);
+        const Escape& e = Escapes[c];
+        std::memcpy(out, e.bytes.data(), 4);
+        out += e.length;
+        columns += e.width;
+        byteColumns = byteColumns && e.length == e.width;
+    }
+    return {{scratch.data(), static_cast<std::size_t>(out - scratch.data())}, columns, byteColumns};
+}
+
+void escapeInto(std::string& out, std::string_view text)
+{
+    std::string scratch;
+    out.append(escaped(scratch, text).text);
 }
 
 // One escaped piece of a text on its own line, broken after spaces where it is too wide.
-void writeWrapped(std::string& out, std::string_view escaped)
+void writeWrapped(std::string& out, std::string_view escaped, bool byteColumns)
 {
     constexpr std::size_t limit = PageWidth - 2;  // the two quotes
     std::size_t start = 0;
     while (start < escaped.size()) {
         // Greedy: the longest run that fits and ends after a space; a longer word stays whole.
-        std::size_t width = 0;
-        std::size_t lastBreak = std::string_view::npos;
-        std::size_t i = start;
-        for (; i < escaped.size(); ++i) {
-            if ((static_cast<unsigned char>(escaped[i]) & 0xC0) != 0x80)
-                ++width;
-            if (width > limit && lastBreak != std::string_view::npos)
-                break;
-            if (escaped[i] == ' ')
-                lastBreak = i + 1;
+        std::size_t end = escaped.size();
+        if (byteColumns) {
+            // One column per byte: the line is full at limit bytes.
+            if (escaped.size() - start > limit) {
+                const std::size_t space = escaped.substr(start, limit).rfind(' ');
+                if (space != std::string_view::npos) {
+                    end = start + space + 1;
+                } else {
+                    const std::size_t next = escaped.find(' ', start + limit);
+                    end = next == std::string_view::npos ? escaped.size() : next + 1;
+                }
+            }
+        } else {
+            std::size_t width = 0;
+            std::size_t lastBreak = std::string_view::npos;
+            std::size_t i = start;
+            for (; i < escaped.size(); ++i) {
+                if ((static_cast<unsigned char>(escaped[i]) & 0xC0) != 0x80)
+                    ++width;
+                if (width > limit && lastBreak != std::string_view::npos)
+                    break;
+                if (escaped[i] == ' ')
+                    lastBreak = i + 1;
+            }
+            end = i >= escaped.size() ? escaped.size() : lastBreak;
         }
-        const std::size_t end = i >= escaped.size() ? escaped.size() : lastBreak;
         out += '"';
-        out.append(escaped.substr(start, end - start));
-        out += "\"\n";
+        out.append(escaped.data() + start, end - start);
+        out.append("\"\n", 2);
         start = end;
     }
 }
 
-void writeString(std::string& out, std::string_view keyword, std::string_view text)
+void writeString(std::string& out, std::string& scratch, std::string_view keyword, std::string_view text)
 {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 8 + 2);
-    escapeInto(escaped, text);
+    const Escaped e = escaped(scratch, text);
+    const std::string_view escapedText = e.text;
     const std::size_t innerBreak = text.find('\n');
     const bool breaksInside = innerBreak != std::string_view::npos && innerBreak + 1 < text.size();
-    if (!breaksInside && keyword.size() + 3 + widthOf(escaped) <= PageWidth) {
+    if (!breaksInside && keyword.size() + 3 + e.width <= PageWidth) {
         out.append(keyword);
-        out += " \"";
-        out += escaped;
-        out += "\"\n";
+        out.append(" \"", 2);
+        out.append(escapedText);
+        out.append("\"\n", 2);
         return;
     }
     out.append(keyword);
-    out += " \"\"\n";
+    out.append(" \"\"\n", 4);
+    if (innerBreak == std::string_view::npos) {
+        writeWrapped(out, escapedText, e.byteColumns);
+        return;
+    }
     // Pieces end after each escaped line break, as msgcat writes them.
     std::size_t start = 0;
-    while (start < escaped.size()) {
-        std::size_t end = escaped.find("\\n", start);
-        while (end != std::string::npos) {
+    while (start < escapedText.size()) {
+        std::size_t end = escapedText.find("\\n", start);
+        while (end != std::string_view::npos) {
             // "\\n" is an escaped backslash and an n when an odd number of backslashes lead to it.
             std::size_t backslashes = 0;
-            for (std::size_t k = end; k > start && escaped[k - 1] == '\\'; --k)
+            for (std::size_t k = end; k > start && escapedText[k - 1] == '\\'; --k)
                 ++backslashes;
             if (backslashes % 2 == 0)
                 break;
-            end = escaped.find("\\n", end + 1);
+            end = escapedText.find("\\n", end + 1);
         }
-        end = end == std::string::npos ? escaped.size() : end + 2;
-        writeWrapped(out, std::string_view(escaped).substr(start, end - start));
+        end = end == std::string_view::npos ? escapedText.size() : end + 2;
+        writeWrapped(out, escapedText.substr(start, end - start), e.byteColumns);
         start = end;
     }
 }
@@ -738,50 +822,56 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readPo(std::string_view b
     return units;
 }
 
-std::string writePo(std::span<const TranslationUnit> units, std::string_view projectId)
+PoWriter::PoWriter(std::string_view projectId, std::size_t expectedSize)
 {
-    std::size_t size = 256;
-    for (const auto& unit : units)
-        size += unit.key.size() + unit.source.size() + unit.translation.size() + unit.image.size() + 64;
-    std::string out;
-    out.reserve(size + size / 8);
-
+    out_.reserve(256 + expectedSize + expectedSize / 8);
     std::string project(projectId);
     std::replace(project.begin(), project.end(), '\n', ' ');
     std::replace(project.begin(), project.end(), '\r', ' ');
-    out += "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: ";
-    escapeInto(out, project);
-    out += "\\n\"\n"
-           "\"MIME-Version: 1.0\\n\"\n"
-           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-           "\"Content-Transfer-Encoding: 8bit\\n\"\n"
-           "\"Language: \\n\"\n";
+    out_ += "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: ";
+    escapeInto(out_, project);
+    out_ += "\\n\"\n"
+            "\"MIME-Version: 1.0\\n\"\n"
+            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+            "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+            "\"Language: \\n\"\n";
+}
 
-    for (const auto& unit : units) {
-        out += '\n';
-        if (!unit.image.empty()) {
-            std::string_view image = unit.image;
-            for (;;) {
-                const std::size_t end = image.find('\n');
-                std::string_view line = image.substr(0, end);
-                // A comment line's CR before its end would be taken for part of a CR LF break.
-                while (!line.empty() && line.back() == '\r')
-                    line.remove_suffix(1);
-                out += line.empty() ? "#." : "#. ";
-                out.append(line);
-                out += '\n';
-                if (end == std::string_view::npos)
-                    break;
-                image.remove_prefix(end + 1);
-            }
+void PoWriter::add(std::string_view key, std::string_view source, std::string_view translation,
+                   std::string_view image, bool fuzzy)
+{
+    out_ += '\n';
+    if (!image.empty()) {
+        for (;;) {
+            const std::size_t end = image.find('\n');
+            std::string_view line = image.substr(0, end);
+            // A comment line's CR before its end would be taken for part of a CR LF break.
+            while (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            out_ += line.empty() ? "#." : "#. ";
+            out_.append(line);
+            out_ += '\n';
+            if (end == std::string_view::npos)
+                break;
+            image.remove_prefix(end + 1);
         }
-        if (unit.fuzzy)
-            out += "#, fuzzy\n";
-        writeString(out, "msgctxt", unit.key);
-        writeString(out, "msgid", unit.source);
-        writeString(out, "msgstr", unit.translation);
     }
-    return out;
+    if (fuzzy)
+        out_ += "#, fuzzy\n";
+    writeString(out_, scratch_, "msgctxt", key);
+    writeString(out_, scratch_, "msgid", source);
+    writeString(out_, scratch_, "msgstr", translation);
+}
+
+std::string writePo(std::span<const TranslationUnit> units, std::string_view projectId)
+{
+    std::size_t size = 0;
+    for (const auto& unit : units)
+        size += unit.key.size() + unit.source.size() + unit.translation.size() + unit.image.size() + 64;
+    PoWriter writer(projectId, size);
+    for (const auto& unit : units)
+        writer.add(unit.key, unit.source, unit.translation, unit.image, unit.fuzzy);
+    return std::move(writer).take();
 }
 
 } // namespace kv::interchange

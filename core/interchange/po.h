@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv::interchange {
@@ -48,5 +49,19 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readPo(std::string_view b
 // charset=UTF-8, Content-Transfer-Encoding: 8bit, an empty Language), then one message per unit.
 // LF line ends. The texts are UTF-8 (a byte that is not goes into the file as it is).
 std::string writePo(std::span<const TranslationUnit> units, std::string_view projectId);
+
+// writePo's bytes built message by message, for a caller that has no units to hand: the header
+// first, then one add per message, all into one buffer (expectedSize: about the texts' bytes).
+class PoWriter {
+public:
+    explicit PoWriter(std::string_view projectId, std::size_t expectedSize = 0);
+    void add(std::string_view key, std::string_view source, std::string_view translation, std::string_view image,
+             bool fuzzy);
+    std::string take() && { return std::move(out_); }
+
+private:
+    std::string out_;
+    std::string scratch_;  // one string escaped, reused
+};
 
 } // namespace kv::interchange

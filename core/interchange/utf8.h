@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8 conversions, and the checks and text positions the readers share.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,6 +16,29 @@ std::u16string toUtf16(std::string_view text);
 } // namespace kv::interchange
 
 namespace kv::interchange::detail {
+
+// A set of bytes to look for, one table lookup per byte of the text (find_first_of compares each
+// byte with every byte of the set).
+class ByteSet {
+public:
+    constexpr explicit ByteSet(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            in_[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool contains(char c) const { return in_[static_cast<unsigned char>(c)]; }
+    // The first byte of the set at or after from, or npos.
+    constexpr std::size_t find(std::string_view text, std::size_t from = 0) const
+    {
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (in_[static_cast<unsigned char>(text[i])])
+                return i;
+        return std::string_view::npos;
+    }
+
+private:
+    std::array<bool, 256> in_{};
+};
 
 // Offset of the first byte that is not part of a well-formed UTF-8 sequence (an overlong form,
 // a surrogate and a code point past U+10FFFF are malformed), or npos when the text is well formed.

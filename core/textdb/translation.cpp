@@ -5,6 +5,8 @@
 #include "io/little_endian.h"
 #include "text/cp1251.h"
 #include "text/int_text.h"
+#include "interchange/csv.h"
+#include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/database_file.h"
 #include "textdb/mission_scan.h"
@@ -24,6 +26,18 @@ namespace kv::textdb {
 
 namespace {
 
+// The key's text in buffer (an id and "#n" take at most 22 characters).
+std::string_view keyInto(std::array<char, 32>& buffer, EntryKey key)
+{
+    char* const first = buffer.data();
+    std::size_t length = static_cast<std::size_t>(std::to_chars(first, first + 16, key.id).ptr - first);
+    if (key.occurrence > 1) {
+        buffer[length] = '#';
+        length = static_cast<std::size_t>(std::to_chars(first + length + 1, first + buffer.size(), key.occurrence).ptr - first);
+    }
+    return {first, length};
+}
+
 // Where an entry's text lies: [start, zero), zero being the byte that ends it.
 struct Place {
     std::uint32_t entry = 0;
@@ -36,6 +50,7 @@ struct Layout {
     std::vector<Place> places;        // index order
     std::vector<std::uint32_t> order; // positions in places, by text start (then index order)
     std::size_t indexEnd = 0;
+    bool disjoint = true;             // no two entries' texts share a byte (nor a zero byte)
 };
 
 TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
@@ -93,6 +108,8 @@ Expected<Layout, TextDbError> layoutOf(std::span<const std::byte> db)
                 return unexpected(refusal(TextDbErrorKind::TextNotTerminated, place.start, place.entry));
             zero = static_cast<std::size_t>(static_cast<const std::byte*>(found) - db.data());
             haveZero = true;
+        } else {
+            layout.disjoint = false;
         }
         place.zero = zero;
     }
@@ -109,6 +126,12 @@ std::span<const std::byte> textOf(std::span<const std::byte> db, const Place& pl
 std::vector<std::uint32_t> occurrencesOf(const Layout& layout)
 {
     const std::size_t n = layout.places.size();
+    // Ids that increase along the index (the usual layout) each occur once.
+    bool increasing = true;
+    for (std::size_t i = 1; i < n && increasing; ++i)
+        increasing = layout.places[i - 1].id < layout.places[i].id;
+    if (increasing)
+        return std::vector<std::uint32_t>(n, 1);
     // (id, place) pairs sorted: the places of one id follow each other in index order.
     std::vector<std::uint64_t> byId(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -202,28 +225,58 @@ struct Utf8Table {
     }
 };
 
-std::string storedUtf8(std::span<const std::byte> text)
+// The stored text as UTF-8: the bytes themselves when they are all ASCII, otherwise decoded into
+// scratch (grown, never shrunk) through the table.
+std::string_view storedUtf8(std::span<const std::byte> text, std::string& scratch)
 {
     static const Utf8Table table;
-    std::string out(text.size() * 3, '\0');
-    std::size_t at = 0;
-    for (const std::byte b : text) {
-        const auto i = static_cast<std::size_t>(b);
-        if (i < 0x80) {
-            out[at++] = static_cast<char>(i);
+    const auto* raw = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t ascii = 0;
+    for (std::uint64_t eight = 0; ascii + 8 <= n; ascii += 8) {
+        std::memcpy(&eight, raw + ascii, 8);
+        if ((eight & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (ascii < n && raw[ascii] < 0x80)
+        ++ascii;
+    if (ascii == n)
+        return {reinterpret_cast<const char*>(raw), n};
+    if (scratch.size() < n * 3)
+        scratch.resize(std::max(n * 3, scratch.size() * 2));
+    char* out = scratch.data();
+    std::memcpy(out, raw, ascii);
+    out += ascii;
+    for (std::size_t i = ascii; i < n; ++i) {
+        const unsigned char b = raw[i];
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
             continue;
         }
-        std::memcpy(out.data() + at, table.bytes[i].data(), table.length[i]);
-        at += table.length[i];
+        std::memcpy(out, table.bytes[b].data(), 3);
+        out += table.length[b];
     }
-    out.resize(at);
-    return out;
+    return {scratch.data(), static_cast<std::size_t>(out - scratch.data())};
+}
+
+std::string storedUtf8(std::span<const std::byte> text)
+{
+    std::string scratch;
+    return std::string(storedUtf8(text, scratch));
 }
 
 // UTF-8 text equals the stored text decoded, CR LF on either side taken as LF; no copy is made.
 bool equalsStored(std::string_view utf8, std::span<const std::byte> stored)
 {
     static const Utf8Table table;
+    // The usual case, an ASCII text the same byte for byte, in one comparison.
+    if (utf8.size() == stored.size() && std::memcmp(utf8.data(), stored.data(), stored.size()) == 0) {
+        std::uint64_t high = 0;
+        for (const char c : utf8)
+            high |= static_cast<unsigned char>(c);
+        if ((high & 0x80) == 0)
+            return true;
+    }
     std::size_t at = 0;
     const auto crBeforeLf = [](auto&& byteAt, std::size_t i, std::size_t size) {
         return byteAt(i) == '\r' && i + 1 < size && byteAt(i + 1) == '\n';
@@ -313,14 +366,7 @@ Expected<std::vector<std::byte>, TextDbError> readDatabase(const std::filesystem
 std::string entryKeyText(EntryKey key)
 {
     std::array<char, 32> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), key.id);
-    std::string text(buffer.data(), end);
-    if (key.occurrence > 1) {
-        auto [end2, ec2] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), key.occurrence);
-        text += '#';
-        text.append(buffer.data(), end2);
-    }
-    return text;
+    return std::string(keyInto(buffer, key));
 }
 
 std::optional<EntryKey> parseEntryKey(std::string_view text)
@@ -372,6 +418,55 @@ Expected<std::vector<ExportedText>, TextDbError> exportTexts(std::span<const std
                          storedUtf8(textOf(database, place))});
     }
     return texts;
+}
+
+Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database, ExportFormat format,
+                                             std::string_view projectId)
+{
+    auto layout = layoutOf(database);
+    if (!layout)
+        return unexpected(std::move(layout.error()));
+    const auto occurrence = occurrencesOf(*layout);
+    const std::size_t n = layout->places.size();
+    const std::size_t expected = database.size() + n * (format == ExportFormat::Po ? 40 : 8);
+    std::optional<interchange::PoWriter> po;
+    std::optional<interchange::CsvWriter> csv;
+    if (format == ExportFormat::Po)
+        po.emplace(projectId, expected);
+    else
+        csv.emplace(expected);
+    std::string scratch;
+    std::array<char, 32> keyBuffer{};
+    bool scanning = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Place& place = layout->places[i];
+        if (place.entry > static_cast<std::uint32_t>(TextDb::ScanLimit) || place.id == TextDb::EndMarkerId)
+            scanning = false;
+        const bool mission = scanning && place.id >= TextDb::MissionIdMin;
+        const std::string_view key = keyInto(keyBuffer, {place.id, occurrence[i]});
+        const std::string image = mission ? utf8Of(missionImageName(place.id)) : std::string();
+        const std::string_view text = storedUtf8(textOf(database, place), scratch);
+        if (po)
+            po->add(key, text, {}, image, false);
+        else
+            csv->add(key, image, text, {});
+    }
+    return ExportFile{po ? std::move(*po).take() : std::move(*csv).take(), n};
+}
+
+Expected<ExportFile, TextDbError> exportFile(const std::filesystem::path& path, ExportFormat format,
+                                             std::string_view projectId)
+{
+    auto database = readDatabase(path);
+    if (!database)
+        return unexpected(std::move(database.error()));
+    auto file = exportFile(std::span<const std::byte>(*database), format, projectId);
+    if (!file) {
+        auto error = std::move(file.error());
+        error.path = path;
+        return unexpected(std::move(error));
+    }
+    return file;
 }
 
 Expected<std::vector<ExportedText>, TextDbError> exportTexts(const std::filesystem::path& path)
@@ -457,7 +552,13 @@ std::vector<std::uint32_t> resolveKeys(const Layout& layout, const std::vector<s
     std::unordered_map<std::uint64_t, std::uint32_t> byKey;
     const std::size_t n = layout.places.size();
     std::size_t next = 0; // where the file's order is expected to go on
+    std::array<char, 32> buffer{};
     for (std::size_t u = 0; u < units.size(); ++u) {
+        // The next entry's own key text needs no parsing.
+        if (next < n && units[u].key == keyInto(buffer, {layout.places[next].id, occurrence[next]})) {
+            resolved[u] = static_cast<std::uint32_t>(next++);
+            continue;
+        }
         const auto key = parseEntryKey(units[u].key);
         if (!key)
             continue;
@@ -537,7 +638,8 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
         }
         if (equalsStored(translation, stored)) {
             ++plan.unchanged;
-            wanted[i] = std::vector<std::byte>(stored.begin(), stored.end());
+            if (!layout.disjoint) // for the conflicts of entries sharing the text
+                wanted[i] = std::vector<std::byte>(stored.begin(), stored.end());
             continue;
         }
         const ImportProblem here{ImportProblemKind::SourceChanged, unit.key, unit.line, {}, {}, 0, 0};
@@ -590,6 +692,14 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
         changing[i] = true;
     }
 
+    // Texts that share no byte can have no conflict and no overlap.
+    if (layout.disjoint) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (changing[i])
+                plan.changes.push_back({layout.places[i].entry, layout.places[i].id, keyOf(i), std::move(*wanted[i])});
+        return plan;
+    }
+
     // Entries sharing a text start must want the same bytes; those that want none follow.
     std::vector<bool> dropped(n, false);
     std::map<std::size_t, std::uint32_t> firstWanting; // text start -> first entry (index order) wanting
@@ -632,13 +742,16 @@ Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std:
 {
     const auto entryCount = layout.places.size();
 
-    // One new text per changed start.
+    // One new text per changed start, by start. Changes in the order of their texts (the usual
+    // case) need no map.
     struct Edit {
         std::size_t start = 0;
         std::size_t zero = 0;
         const std::vector<std::byte>* text = nullptr;
     };
-    std::map<std::size_t, Edit> edits;
+    std::vector<Edit> edits;
+    edits.reserve(changes.size());
+    std::map<std::size_t, Edit> unordered;
     for (const TextChange& change : changes) {
         if (change.entry < 1 || change.entry > entryCount)
             return unexpected(refusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset, change.entry));
@@ -650,51 +763,71 @@ Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std:
         const auto stored = textOf(database, place);
         if (std::equal(stored.begin(), stored.end(), change.text.begin(), change.text.end()))
             continue;
-        const auto [it, inserted] = edits.emplace(place.start, Edit{place.start, place.zero, &change.text});
+        const Edit edit{place.start, place.zero, &change.text};
+        if (unordered.empty() && (edits.empty() || edits.back().start < place.start)) {
+            edits.push_back(edit);
+            continue;
+        }
+        if (unordered.empty())
+            for (const Edit& earlier : edits)
+                unordered.emplace(earlier.start, earlier);
+        const auto [it, inserted] = unordered.emplace(place.start, edit);
         if (!inserted && *it->second.text != change.text)
             return unexpected(refusal(TextDbErrorKind::TextsOverlap, place.start, change.entry));
     }
-    for (const auto& [start, edit] : edits) {
-        const auto hit = overlapped(layout, start, edit.zero);
-        if (!hit.empty()) {
-            const Place& other = layout.places[hit.front()];
-            return unexpected(refusal(TextDbErrorKind::OtherEntryInText,
-                                      TextDb::entryOffset(other.entry) + TextDb::TextOffsetField, other.id));
+    if (!unordered.empty()) {
+        edits.clear();
+        for (const auto& [start, edit] : unordered)
+            edits.push_back(edit);
+    }
+    if (!layout.disjoint) {
+        for (const Edit& edit : edits) {
+            const auto hit = overlapped(layout, edit.start, edit.zero);
+            if (!hit.empty()) {
+                const Place& other = layout.places[hit.front()];
+                return unexpected(refusal(TextDbErrorKind::OtherEntryInText,
+                                          TextDb::entryOffset(other.entry) + TextDb::TextOffsetField, other.id));
+            }
         }
     }
 
     // B with each [start, zero) replaced: the pieces between the edits are copied once, in order.
     std::uint64_t newSize = database.size();
-    for (const auto& [start, edit] : edits)
+    for (const Edit& edit : edits)
         newSize = newSize - (edit.zero - edit.start) + edit.text->size();
     std::vector<std::byte> out;
     out.reserve(static_cast<std::size_t>(newSize));
     std::size_t from = 0;
-    std::vector<std::size_t> zeros;        // the edits' old zero bytes, increasing
     std::vector<std::uint32_t> raisedBy;   // the sum of the length differences of the edits up to each
-    std::vector<std::size_t> emptyStarts;  // edits of an empty text, whose start is their zero
+    raisedBy.reserve(edits.size());
     std::uint32_t sum = 0;
-    for (const auto& [start, edit] : edits) {
+    for (const Edit& edit : edits) {
         out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(from),
-                   database.begin() + static_cast<std::ptrdiff_t>(start));
+                   database.begin() + static_cast<std::ptrdiff_t>(edit.start));
         out.insert(out.end(), edit.text->begin(), edit.text->end());
         from = edit.zero;
         sum += static_cast<std::uint32_t>(edit.text->size()) - static_cast<std::uint32_t>(edit.zero - edit.start);
-        zeros.push_back(edit.zero);
         raisedBy.push_back(sum);
     }
     out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(from), database.end());
 
     // An offset moves by the differences of the edits whose old zero byte lies at or before it, except
-    // an edit that starts right there (an entry sharing an empty text's start follows it).
-    for (const Place& place : layout.places) {
-        const auto past = std::upper_bound(zeros.begin(), zeros.end(), place.start) - zeros.begin();
+    // an edit that starts right there (an entry sharing an empty text's start follows it). The
+    // entries go by text start, so both walks over the edits only move forward.
+    std::size_t past = 0; // edits whose zero byte lies at or before the start
+    std::size_t from2 = 0; // edits that start before the start
+    for (const std::uint32_t i : layout.order) {
+        const Place& place = layout.places[i];
+        while (past < edits.size() && edits[past].zero <= place.start)
+            ++past;
+        while (from2 < edits.size() && edits[from2].start < place.start)
+            ++from2;
         if (past == 0)
             continue;
-        std::uint32_t by = raisedBy[static_cast<std::size_t>(past - 1)];
-        const auto last = static_cast<std::size_t>(past - 1);
-        if (zeros[last] == place.start && edits.count(place.start) != 0)
-            by = last == 0 ? 0 : raisedBy[last - 1];
+        std::uint32_t by = raisedBy[past - 1];
+        const bool editStartsHere = from2 < edits.size() && edits[from2].start == place.start;
+        if (edits[past - 1].zero == place.start && editStartsHere)
+            by = past == 1 ? 0 : raisedBy[past - 2];
         if (by == 0)
             continue;
         const auto field = TextDb::entryOffset(place.entry) + TextDb::TextOffsetField;

@@ -58,6 +58,21 @@ Expected<std::vector<ExportedText>, TextDbError> exportTexts(const std::filesyst
 // The units of an export: key, image, source (the stored text), no translation.
 std::vector<interchange::TranslationUnit> exportUnits(std::span<const ExportedText> texts);
 
+enum class ExportFormat { Po, Csv };
+
+struct ExportFile {
+    std::string bytes;     // the file
+    std::size_t texts = 0; // its messages (records)
+};
+
+// The export as a file: the bytes interchange::writePo (with projectId) or writeCsv give for
+// exportUnits(exportTexts(database)), written straight from the database into one buffer, with
+// no unit per entry. Fails as exportTexts does.
+Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database, ExportFormat format,
+                                             std::string_view projectId);
+Expected<ExportFile, TextDbError> exportFile(const std::filesystem::path& path, ExportFormat format,
+                                             std::string_view projectId);
+
 enum class ImportProblemKind {
     SourceChanged,   // the file's source is no longer the stored text (skipped)
     UnknownKey,      // a well-formed key that names no entry

@@ -2,12 +2,13 @@
 // Fuzzes the export, the import plan and the one-pass import on arbitrary databases.
 //
 // The input is the database. Its export goes through a PO file and back (the units must come back
-// equal); then translations chosen by a generator seeded from the input (empty, fuzzy, the stored
+// equal, and the PO and CSV files written straight from the database are those of the units); then translations chosen by a generator seeded from the input (empty, fuzzy, the stored
 // text, a line break, Cyrillic, a character Windows-1251 lacks, stale sources, unknown and repeated
 // keys) are planned and applied. The one-pass import must give the bytes that the text change's
 // rule, applied change by change in index order, gives (entries sharing a start follow, an entry
 // inside a changed text refuses, those at or past its zero byte move); every entry the plan did
 // not change, and that shares no start with a change, keeps its text; the changed ones show theirs.
+#include "interchange/csv.h"
 #include "interchange/po.h"
 #include "io/little_endian.h"
 #include "textdb/translation.h"
@@ -71,8 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     auto units = kv::textdb::exportUnits(*texts);
-    const auto po = kv::interchange::readPo(kv::interchange::writePo(units, "fuzz"));
+    const std::string written = kv::interchange::writePo(units, "fuzz");
+    const auto po = kv::interchange::readPo(written);
     require(po.has_value() && *po == units);
+    // The export written straight from the database is the same file.
+    const auto direct = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, "fuzz");
+    require(direct.has_value() && direct->bytes == written && direct->texts == units.size());
+    const auto directCsv = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Csv, "fuzz");
+    require(directCsv.has_value() && directCsv->bytes == kv::interchange::writeCsv(units));
 
     std::seed_seq seed(data, data + size);
     std::mt19937 random(seed);

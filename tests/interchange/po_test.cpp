@@ -95,6 +95,31 @@ TEST(PoWriter, ContinuesLongStringsWithinTheWidthAndBreaksAfterEachLineBreak)
     EXPECT_EQ(readOk(po).at(0).source, text);
 }
 
+TEST(PoWriter, BreaksALongLineAfterTheLastSpaceWithinTheWidth)
+{
+    // 77 columns fit between the quotes; U+2404 (written for U+0004) is one column of three bytes.
+    const std::string a60(60, 'a'), a70(70, 'a'), a76(76, 'a'), a77(77, 'a');
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {a70 + " " + std::string(10, 'b'), {a70 + " ", std::string(10, 'b')}},
+        {a76 + " bbbbb", {a76 + " ", "bbbbb"}},                       // exactly 77 columns, then the rest
+        {a77 + " b", {a77 + " ", "b"}},                               // no space within: the word stays whole
+        {std::string(100, 'w'), {std::string(100, 'w')}},             // no space at all
+        {a60 + " \x04" + std::string(15, 'c') + " dd", {a60 + " ", "\xE2\x90\x84" + std::string(15, 'c') + " dd"}},
+        {"\xD0\xB6" + a76 + " b", {"\xD0\xB6" + a76 + " ", "b"}},     // a two-byte character is one column
+    };
+    for (const auto& c : cases) {
+        std::string expected = "msgid \"\"\n";
+        for (const auto& line : c.lines)
+            expected += "\"" + line + "\"\n";
+        const std::string po = writePo(std::vector{unit("k", c.text)}, "p");
+        EXPECT_NE(po.find(expected + "msgstr \"\"\n"), std::string::npos) << c.text << "\n" << po;
+        EXPECT_EQ(readOk(po).at(0).source, c.text);
+    }
+}
+
 TEST(PoRoundTrip, AwkwardTextsComeBackExactly)
 {
     const auto units = kvtest::awkwardUnits();

@@ -5,6 +5,8 @@
 
 #include "io/little_endian.h"
 #include "text/cp1251.h"
+#include "interchange/csv.h"
+#include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/change_text.h"
 #include "textdb_fixture.h"
@@ -161,6 +163,43 @@ TEST(TranslationExport, RefusesADamagedIndexNamingTheEntry)
         const auto planned = kv::textdb::planImport(db, {}, {});
         ASSERT_FALSE(planned);
         EXPECT_EQ(planned.error().kind, kind);
+        const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, "p");
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, kind);
+    }
+}
+
+// The file written straight from the database is the one its units give.
+TEST(TranslationExport, TheFileIsTheExportedUnitsWritten)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string words = "a long line of words that goes on past the width of one line of a PO file, twice over";
+    Bytes shared = buildDb({{1, "first text"}, {2, "x"}, {3, "second"}, {4, ""}});
+    setOffset(shared, 2, int32At(shared, 8 * 1 + 4));     // the same text as entry 1
+    setOffset(shared, 4, int32At(shared, 8 * 3 + 4) + 3); // inside entry 3's text
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"mixed", buildDb(Database)},
+        {"every byte", buildDb({{5000, all}, {5001, all.substr(120)}, {9, all.substr(0, 40)}})},
+        {"long lines", buildDb({{5000, words + words}, {1, "\xCF\xF0\xE8 " + words}, {2, words + "\r\n" + words},
+                                {3, "\"quoted\", with commas, " + words}, {4, "=1+2"}, {5, " padded "}})},
+        {"shared and inner texts", shared},
+        {"no entries", buildDb({})},
+    };
+    for (const auto& [name, db] : cases) {
+        SCOPED_TRACE(name);
+        const std::span<const std::byte> bytes(db);
+        const auto texts = kv::textdb::exportTexts(bytes);
+        ASSERT_TRUE(texts);
+        const auto units = kv::textdb::exportUnits(*texts);
+        const auto po = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Po, "textdb_xx.def");
+        const auto csv = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Csv, "textdb_xx.def");
+        ASSERT_TRUE(po && csv);
+        EXPECT_EQ(po->bytes, kv::interchange::writePo(units, "textdb_xx.def"));
+        EXPECT_EQ(csv->bytes, kv::interchange::writeCsv(units));
+        EXPECT_EQ(po->texts, units.size());
+        EXPECT_EQ(csv->texts, units.size());
     }
 }
 
