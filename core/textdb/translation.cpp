@@ -737,9 +737,12 @@ Expected<ImportPlan, TextDbError> planOn(const Layout& layout, std::span<const s
     return plan;
 }
 
-Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std::span<const std::byte> database,
-                                                      std::span<const TextChange> changes)
+// The changes applied to bytes, which hold the database the layout describes and become the new
+// file. Every check is made before the first byte changes.
+Expected<void, TextDbError> applyOn(const Layout& layout, std::vector<std::byte>& bytes,
+                                    std::span<const TextChange> changes)
 {
+    const std::span<const std::byte> database(bytes);
     const auto entryCount = layout.places.size();
 
     // One new text per changed start, by start. Changes in the order of their texts (the usual
@@ -791,25 +794,47 @@ Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std:
         }
     }
 
-    // B with each [start, zero) replaced: the pieces between the edits are copied once, in order.
-    std::uint64_t newSize = database.size();
+    // B with each [start, zero) replaced, in the buffer itself: each piece between the edits moves
+    // by the length differences of the edits before it. Pieces that move towards the front go
+    // first, front to back, then those that move towards the end, back to front: no piece lands on
+    // bytes that another still has to move, and the new texts fill the gaps last.
+    const std::size_t oldSize = database.size();
+    std::uint64_t newSize = oldSize;
     for (const Edit& edit : edits)
         newSize = newSize - (edit.zero - edit.start) + edit.text->size();
-    std::vector<std::byte> out;
-    out.reserve(static_cast<std::size_t>(newSize));
-    std::size_t from = 0;
     std::vector<std::uint32_t> raisedBy;   // the sum of the length differences of the edits up to each
     raisedBy.reserve(edits.size());
     std::uint32_t sum = 0;
     for (const Edit& edit : edits) {
-        out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(from),
-                   database.begin() + static_cast<std::ptrdiff_t>(edit.start));
-        out.insert(out.end(), edit.text->begin(), edit.text->end());
-        from = edit.zero;
         sum += static_cast<std::uint32_t>(edit.text->size()) - static_cast<std::uint32_t>(edit.zero - edit.start);
         raisedBy.push_back(sum);
     }
-    out.insert(out.end(), database.begin() + static_cast<std::ptrdiff_t>(from), database.end());
+    if (newSize > oldSize)
+        bytes.resize(static_cast<std::size_t>(newSize));
+    // Piece k is [edits[k - 1].zero, edits[k].start) (the file's start and end at the ends) and moves
+    // by raisedBy[k - 1] taken as signed.
+    const auto shiftOf = [&](std::size_t k) { return k == 0 ? 0 : static_cast<std::int32_t>(raisedBy[k - 1]); };
+    const auto movePiece = [&](std::size_t k) {
+        const std::size_t first = k == 0 ? 0 : edits[k - 1].zero;
+        const std::size_t last = k == edits.size() ? oldSize : edits[k].start;
+        const auto to = static_cast<std::size_t>(static_cast<std::int64_t>(first) + shiftOf(k));
+        if (last > first)
+            std::memmove(bytes.data() + to, bytes.data() + first, last - first);
+    };
+    for (std::size_t k = 1; k <= edits.size(); ++k)
+        if (shiftOf(k) < 0)
+            movePiece(k);
+    for (std::size_t k = edits.size(); k >= 1; --k)
+        if (shiftOf(k) > 0)
+            movePiece(k);
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        const auto to = static_cast<std::size_t>(static_cast<std::int64_t>(edits[k].start) + shiftOf(k));
+        if (!edits[k].text->empty())
+            std::memcpy(bytes.data() + to, edits[k].text->data(), edits[k].text->size());
+    }
+    if (newSize < oldSize)
+        bytes.resize(static_cast<std::size_t>(newSize));
+    std::byte* const out = bytes.data();
 
     // An offset moves by the differences of the edits whose old zero byte lies at or before it, except
     // an edit that starts right there (an entry sharing an empty text's start follows it). The
@@ -831,9 +856,9 @@ Expected<std::vector<std::byte>, TextDbError> applyOn(const Layout& layout, std:
         if (by == 0)
             continue;
         const auto field = TextDb::entryOffset(place.entry) + TextDb::TextOffsetField;
-        storeLE<std::uint32_t>(out.data() + field, loadLE<std::uint32_t>(out.data() + field) + by);
+        storeLE<std::uint32_t>(out + field, loadLE<std::uint32_t>(out + field) + by);
     }
-    return out;
+    return {};
 }
 
 } // namespace
@@ -854,7 +879,15 @@ Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::b
     auto layout = layoutOf(database);
     if (!layout)
         return unexpected(std::move(layout.error()));
-    return applyOn(*layout, database, changes);
+    std::size_t growth = 0;
+    for (const TextChange& change : changes)
+        growth += change.text.size();
+    std::vector<std::byte> bytes;
+    bytes.reserve(database.size() + growth);
+    bytes.assign(database.begin(), database.end());
+    if (auto applied = applyOn(*layout, bytes, changes); !applied)
+        return unexpected(std::move(applied.error()));
+    return bytes;
 }
 
 Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path,
@@ -866,7 +899,14 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
         error.path = path;
         return unexpected(std::move(error));
     };
-    auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, 0);
+    // The new file is built in the buffer that holds the old one; room for the translations' bytes
+    // (cp1251 takes no more than UTF-8 but for the line breaks) mostly spares it a second buffer.
+    std::size_t room = 0;
+    if (write != ImportWrite::None)
+        for (const auto& unit : units)
+            if (!unit.fuzzy)
+                room += unit.translation.size();
+    auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, room);
     if (!database)
         return unexpected(std::move(database.error()));
     auto layout = layoutOf(*database);
@@ -879,12 +919,9 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
     if (write == ImportWrite::None || result.plan.changes.empty() ||
         (!result.plan.problems.empty() && write != ImportWrite::SkippingProblems))
         return result;
-    auto bytes = applyOn(*layout, *database, result.plan.changes);
-    if (!bytes)
-        return withPath(std::move(bytes.error()));
-    database->clear();
-    database->shrink_to_fit();
-    if (auto committed = commit(path, *bytes); !committed)
+    if (auto applied = applyOn(*layout, *database, result.plan.changes); !applied)
+        return withPath(std::move(applied.error()));
+    if (auto committed = commit(path, *database); !committed)
         return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
     result.written = true;
     return result;
