@@ -5,7 +5,7 @@
 #include "textdb/database_file.h"
 #include "textdb/text_db.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace kv::textdb {
 
@@ -28,7 +28,8 @@ std::vector<Entry> entries(std::span<const std::byte> database)
         std::span<const std::byte> text;
         if (entry.textOffset >= 0 && static_cast<std::uint64_t>(entry.textOffset) < database.size()) {
             text = database.subspan(static_cast<std::size_t>(entry.textOffset));
-            text = text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), std::byte{0}) - text.begin()));
+            if (const void* end = std::memchr(text.data(), 0, text.size()))
+                text = text.first(static_cast<std::size_t>(static_cast<const std::byte*>(end) - text.data()));
         }
         out.push_back({entry.id, text});
     }
@@ -37,7 +38,7 @@ std::vector<Entry> entries(std::span<const std::byte> database)
 
 bool sameText(std::span<const std::byte> a, std::span<const std::byte> b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 } // namespace
