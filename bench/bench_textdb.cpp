@@ -4,9 +4,12 @@
 // text against reading the file.
 #include "bench_main.h"
 
+#include "history/file_target.h"
+#include "history/write_history.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
 #include "textdb/mission_scan.h"
+#include "textdb/rewrite_changes.h"
 #include "textdb/translation.h"
 #include "interchange/po.h"
 
@@ -103,6 +106,50 @@ void Change(benchmark::State& state)
         auto result = kv::textdb::changeMissionText(largeDb(), first, u"A changed mission text for the benchmark, longer", writeOut);
         if (!result || *result != kv::textdb::ChangeOutcome::Changed)
             state.SkipWithError("change failed");
+    }
+}
+
+// The insertion as norvane's commit step records it: the history's step (the span between the
+// common head and tail, fingerprints of both files) and the changed entries for its lines, on top
+// of the write. The step and lines alone are HistoryStep.
+void InsertWithHistory(benchmark::State& state)
+{
+    const auto commit = [](const std::filesystem::path& path, std::span<const std::byte> bytes)
+        -> kv::Expected<void, kv::textdb::CommitError> {
+        auto before = kv::history::readWholeFile(path);
+        if (!before)
+            return kv::unexpected(kv::textdb::CommitError{u"read failed"});
+        if (auto done = writeOut(path, bytes); !done)
+            return done;
+        const auto step = kv::history::replacedStep(*before, bytes);
+        const auto changes = kv::textdb::rewriteChanges(*before, bytes, 21);
+        benchmark::DoNotOptimize(step.lengthAfter + changes.size());
+        return {};
+    };
+    for (auto _ : state) {
+        auto result = kv::textdb::insertMissionText(largeDb(), u"A new mission text for the benchmark", commit);
+        if (!result || *result != kv::textdb::InsertOutcome::Inserted)
+            state.SkipWithError("insertion failed");
+    }
+}
+
+void HistoryStep(benchmark::State& state)
+{
+    auto before = kv::history::readWholeFile(largeDb());
+    const std::vector<std::byte> text{std::byte{'A'}, std::byte{'B'}, std::byte{'C'}};
+    if (!before) {
+        state.SkipWithError("no database");
+        return;
+    }
+    auto after = kv::textdb::insertTextBytes(*before, text);
+    if (!after) {
+        state.SkipWithError("no insertion to record");
+        return;
+    }
+    for (auto _ : state) {
+        const auto step = kv::history::replacedStep(*before, *after);
+        const auto changes = kv::textdb::rewriteChanges(*before, *after, 21);
+        benchmark::DoNotOptimize(step.lengthAfter + changes.size());
     }
 }
 
@@ -217,6 +264,8 @@ BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(MissionScanBytes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(Insert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Change)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(InsertWithHistory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(HistoryStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ExportInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -185,28 +185,62 @@ Expected<void, HistoryError> runReplaced(const std::vector<Move>& moves, History
     return unexpected(error);
 }
 
+// The length of the common head of a and b (size bytes each) and of their common tail (the
+// bytes before aEnd and bEnd), compared a block at a time.
+constexpr std::size_t CompareBlock = 4096;
+
+std::size_t commonHead(const std::byte* a, const std::byte* b, std::size_t size) noexcept
+{
+    std::size_t i = 0;
+    while (i + CompareBlock <= size && std::memcmp(a + i, b + i, CompareBlock) == 0)
+        i += CompareBlock;
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+std::size_t commonTail(const std::byte* aEnd, const std::byte* bEnd, std::size_t size) noexcept
+{
+    std::size_t i = 0;
+    while (i + CompareBlock <= size && std::memcmp(aEnd - i - CompareBlock, bEnd - i - CompareBlock, CompareBlock) == 0)
+        i += CompareBlock;
+    while (i < size && aEnd[-1 - static_cast<std::ptrdiff_t>(i)] == bEnd[-1 - static_cast<std::ptrdiff_t>(i)])
+        ++i;
+    return i;
+}
+
 } // namespace
 
-// FNV-1a over 8-byte words (the last ones padded with zeros) and the length: a 10 MB file takes
-// a few milliseconds.
+// FNV-1a style mixing over 8-byte words in four interleaved lanes (word i goes to lane i % 4, the
+// last words padded with zeros), the lanes and the length mixed at the end: a 10 MB file takes
+// about a millisecond.
 std::uint64_t fingerprint(std::span<const std::byte> bytes) noexcept
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash](std::uint64_t word) {
+    const auto mix = [](std::uint64_t& hash, std::uint64_t word) {
         hash ^= word;
         hash *= 1099511628211ull;
         hash ^= hash >> 29;
     };
+    std::uint64_t lanes[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull};
     std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, 8);
-        mix(word);
+    for (; i + 32 <= bytes.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + i, 32);
+        mix(lanes[0], words[0]);
+        mix(lanes[1], words[1]);
+        mix(lanes[2], words[2]);
+        mix(lanes[3], words[3]);
     }
-    std::uint64_t last = 0;
-    std::memcpy(&last, bytes.data() + i, bytes.size() - i);
-    mix(last);
-    mix(bytes.size());
+    std::uint64_t last[4] = {};
+    if (i < bytes.size())
+        std::memcpy(last, bytes.data() + i, bytes.size() - i);
+    for (std::size_t lane = 0; lane < 4; ++lane)
+        mix(lanes[lane], last[lane]);
+    std::uint64_t hash = lanes[0];
+    mix(hash, lanes[1]);
+    mix(hash, lanes[2]);
+    mix(hash, lanes[3]);
+    mix(hash, bytes.size());
     return hash;
 }
 
@@ -222,12 +256,8 @@ WriteStep inPlaceStep(std::vector<ChangedBytes> changes, std::uint64_t lengthBef
 WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after)
 {
     const std::size_t shorter = std::min(before.size(), after.size());
-    const std::size_t head = static_cast<std::size_t>(
-        std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter), after.begin()).first -
-        before.begin());
-    const std::size_t tail = static_cast<std::size_t>(
-        std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(shorter - head), after.rbegin()).first -
-        before.rbegin());
+    const std::size_t head = commonHead(before.data(), after.data(), shorter);
+    const std::size_t tail = commonTail(before.data() + before.size(), after.data() + after.size(), shorter - head);
     WriteStep step;
     step.replaced = true;
     step.changes.push_back(ChangedBytes{head, Bytes(before.begin() + static_cast<std::ptrdiff_t>(head), before.end() - static_cast<std::ptrdiff_t>(tail)),

@@ -6,6 +6,7 @@
 #include "textdb/text_db.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv::textdb {
 
@@ -13,7 +14,7 @@ namespace {
 
 struct Entry {
     std::int32_t id;
-    std::span<const std::byte> text; // up to its zero byte or the end of the file
+    std::int32_t textOffset;
 };
 
 std::vector<Entry> entries(std::span<const std::byte> database)
@@ -22,22 +23,56 @@ std::vector<Entry> entries(std::span<const std::byte> database)
     const auto extent = indexExtent(database);
     if (!extent)
         return out;
+    out.reserve(static_cast<std::size_t>(extent->entryCount));
     for (std::uint64_t d = 1; d <= extent->entryCount; ++d) {
         const TextDbEntry entry =
             TextDbEntry::decode(database.subspan(TextDb::entryOffset(d)).first<TextDb::EntrySize>());
-        std::span<const std::byte> text;
-        if (entry.textOffset >= 0 && static_cast<std::uint64_t>(entry.textOffset) < database.size()) {
-            text = database.subspan(static_cast<std::size_t>(entry.textOffset));
-            text = text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), std::byte{0}) - text.begin()));
-        }
-        out.push_back({entry.id, text});
+        out.push_back({entry.id, entry.textOffset});
     }
     return out;
 }
 
+// The text at offset: up to its zero byte or the end of the file; none outside the file.
+std::span<const std::byte> textAt(std::span<const std::byte> database, std::int32_t offset)
+{
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= database.size())
+        return {};
+    auto text = database.subspan(static_cast<std::size_t>(offset));
+    if (const void* end = std::memchr(text.data(), 0, text.size()))
+        text = text.first(static_cast<std::size_t>(static_cast<const std::byte*>(end) - text.data()));
+    return text;
+}
+
 bool sameText(std::span<const std::byte> a, std::span<const std::byte> b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+constexpr std::size_t Block = 4096;
+
+// The lengths of the common head and of the common tail of both files, compared a block at a time.
+std::size_t commonHead(std::span<const std::byte> a, std::span<const std::byte> b)
+{
+    const std::size_t size = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i + Block <= size && std::memcmp(a.data() + i, b.data() + i, Block) == 0)
+        i += Block;
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+std::size_t commonTail(std::span<const std::byte> a, std::span<const std::byte> b)
+{
+    const std::size_t size = std::min(a.size(), b.size());
+    const std::byte* aEnd = a.data() + a.size();
+    const std::byte* bEnd = b.data() + b.size();
+    std::size_t i = 0;
+    while (i + Block <= size && std::memcmp(aEnd - i - Block, bEnd - i - Block, Block) == 0)
+        i += Block;
+    while (i < size && aEnd[-1 - static_cast<std::ptrdiff_t>(i)] == bEnd[-1 - static_cast<std::ptrdiff_t>(i)])
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -47,22 +82,40 @@ std::vector<EntryChange> rewriteChanges(std::span<const std::byte> before, std::
 {
     const std::vector<Entry> old = entries(before);
     const std::vector<Entry> now = entries(after);
+    // A text that starts in the common tail of both files at the same distance from their ends
+    // runs through the same bytes to the end in both: it is the same text.
+    const std::uint64_t tail = commonTail(before, after);
+    // A text at the same offset in both files whose zero byte lies in their common head is the
+    // same text.
+    const std::size_t head = commonHead(before, after);
+    const auto sameInHead = [&](std::int32_t was, std::int32_t is) {
+        return was == is && was >= 0 && static_cast<std::size_t>(was) < head &&
+               std::memchr(before.data() + was, 0, head - static_cast<std::size_t>(was)) != nullptr;
+    };
+    const auto sameInTail = [&](std::int32_t was, std::int32_t is) {
+        return was >= 0 && is >= 0 && static_cast<std::uint64_t>(was) < before.size() &&
+               static_cast<std::uint64_t>(is) < after.size() && before.size() - static_cast<std::uint64_t>(was) <= tail &&
+               after.size() - static_cast<std::uint64_t>(is) == before.size() - static_cast<std::uint64_t>(was);
+    };
+    const auto oldText = [&](std::size_t i) { return decodeCp1251(textAt(before, old[i].textOffset)); };
+    const auto newText = [&](std::size_t j) { return decodeCp1251(textAt(after, now[j].textOffset)); };
     std::vector<EntryChange> changes;
     std::size_t i = 0, j = 0;
     while ((i < old.size() || j < now.size()) && changes.size() < limit) {
         if (i < old.size() && j < now.size() && old[i].id == now[j].id) {
-            if (!sameText(old[i].text, now[j].text))
-                changes.push_back({now[j].id, decodeCp1251(old[i].text), decodeCp1251(now[j].text)});
+            if (!sameInTail(old[i].textOffset, now[j].textOffset) && !sameInHead(old[i].textOffset, now[j].textOffset) &&
+                !sameText(textAt(before, old[i].textOffset), textAt(after, now[j].textOffset)))
+                changes.push_back({now[j].id, oldText(i), newText(j)});
             ++i;
             ++j;
         } else if (j < now.size() && now.size() - j > old.size() - i) {
-            changes.push_back({now[j].id, std::nullopt, decodeCp1251(now[j].text)});
+            changes.push_back({now[j].id, std::nullopt, newText(j)});
             ++j;
         } else if (i < old.size()) {
-            changes.push_back({old[i].id, decodeCp1251(old[i].text), std::nullopt});
+            changes.push_back({old[i].id, oldText(i), std::nullopt});
             ++i;
         } else {
-            changes.push_back({now[j].id, std::nullopt, decodeCp1251(now[j].text)});
+            changes.push_back({now[j].id, std::nullopt, newText(j)});
             ++j;
         }
     }

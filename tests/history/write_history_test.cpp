@@ -311,6 +311,42 @@ TEST(WriteHistory, AFileThatCannotBeReadIsRefusedBeforeAnyWrite)
     }
 }
 
+// The replaced step keeps exactly the bytes between the longest common head and tail, wherever
+// the difference lies: at either end, on both sides of 4 KiB boundaries, or nowhere.
+TEST(WriteHistory, ReplacedStepKeepsOnlyTheDifferingSpan)
+{
+    std::mt19937 random(11);
+    const Bytes file = randomBytes(random, 3 * 4096 + 17);
+    struct Case {
+        std::size_t at;     // where bytes are replaced
+        std::size_t erase;  // how many
+        Bytes insert;       // by these
+    };
+    const Case cases[] = {{0, 1, {}},        {4095, 1, {}},       {4096, 0, {std::byte{1}}}, {8191, 2, {std::byte{2}}},
+                          {file.size() - 1, 1, {}}, {file.size(), 0, {std::byte{3}, std::byte{4}}}, {5000, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        Bytes after = file;
+        after.erase(after.begin() + static_cast<std::ptrdiff_t>(c.at), after.begin() + static_cast<std::ptrdiff_t>(c.at + c.erase));
+        after.insert(after.begin() + static_cast<std::ptrdiff_t>(c.at), c.insert.begin(), c.insert.end());
+        const WriteStep step = kv::history::replacedStep(file, after);
+        ASSERT_EQ(step.changes.size(), 1u);
+        const ChangedBytes& span = step.changes.front();
+        // The kept span is as short as can be: its ends differ unless one side is empty.
+        const std::size_t head = std::mismatch(file.begin(), file.end(), after.begin(), after.end()).first - file.begin();
+        EXPECT_EQ(span.offset, head);
+        EXPECT_LE(span.before.size(), c.erase);
+        EXPECT_LE(span.after.size(), c.insert.size());
+        EXPECT_EQ(span.before.size() + after.size(), span.after.size() + file.size());
+        Bytes rebuilt = file;
+        rebuilt.erase(rebuilt.begin() + static_cast<std::ptrdiff_t>(span.offset),
+                      rebuilt.begin() + static_cast<std::ptrdiff_t>(span.offset + span.before.size()));
+        rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(span.offset), span.after.begin(), span.after.end());
+        EXPECT_EQ(rebuilt, after);
+        EXPECT_EQ(step.fingerprintBefore == step.fingerprintAfter, file == after);
+    }
+}
+
 // A rewrite keeps only the span between the unchanged head and tail, so a small change of a
 // large file costs little memory; the memory limit drops the oldest steps, and what is kept
 // still goes back to the oldest state kept.
