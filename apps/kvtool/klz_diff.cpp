@@ -362,12 +362,12 @@ private:
         for (std::size_t row = 0; row < table.size(); ++row) {
             if (valuesA_[row] == valuesB_[row])
                 continue;
-            const FieldSpec& spec = table[row];
-            out_.add(address(object, kind, record) + ",\"field\":\"" + std::string(spec.name) + "\",\"type\":\"" +
-                         typeName(spec.type) + "\",\"a\":" + valueText(valuesA_[row], spec.type, true) +
-                         ",\"b\":" + valueText(valuesB_[row], spec.type, true),
-                     line(object, kind, record) + " " + std::string(spec.name) + ": " +
-                         valueText(valuesA_[row], spec.type, false) + " -> " + valueText(valuesB_[row], spec.type, false));
+            const FieldSpec& field = table[row];
+            out_.add(address(object, kind, record) + ",\"field\":\"" + std::string(field.name) + "\",\"type\":\"" +
+                         typeName(field.type) + "\",\"a\":" + valueText(valuesA_[row], field.type, true) +
+                         ",\"b\":" + valueText(valuesB_[row], field.type, true),
+                     line(object, kind, record) + " " + std::string(field.name) + ": " +
+                         valueText(valuesA_[row], field.type, false) + " -> " + valueText(valuesB_[row], field.type, false));
         }
     }
 

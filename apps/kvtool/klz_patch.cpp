@@ -194,7 +194,7 @@ private:
 
     // The field's value by the field's type and range; refused with its address otherwise.
     std::optional<kv::FieldValue> fieldValue(const std::string& where, const std::string& what, const json& given,
-                                             const FieldSpec& spec)
+                                             const FieldSpec& field)
     {
         const json* value = &given;
         std::string valueWhere = where;
@@ -202,8 +202,8 @@ private:
             for (const auto& [key, member] : given.items())
                 if (key != "type" && key != "value")
                     refuse(where + "/" + key, what + ": unknown name \"" + key + "\"");
-            if (given.contains("type") && given["type"] != typeName(spec.type)) {
-                refuse(where + "/type", what + ": the field's type is " + typeName(spec.type));
+            if (given.contains("type") && given["type"] != typeName(field.type)) {
+                refuse(where + "/type", what + ": the field's type is " + typeName(field.type));
                 return std::nullopt;
             }
             if (!given.contains("value")) {
@@ -214,22 +214,22 @@ private:
             valueWhere = where + "/value";
         }
         if (const auto text = numberText(*value)) {
-            auto number = valueFromNumber(*text, spec.type);
+            auto number = valueFromNumber(*text, field.type);
             if (!number) {
                 refuse(valueWhere, what + ": " + std::string(*text) + " is " + number.error());
                 return std::nullopt;
             }
             return *number;
         }
-        if (value->is_string() && spec.type == kv::FieldType::F32) {
+        if (value->is_string() && field.type == kv::FieldType::F32) {
             if (const auto bits = nonFiniteBits(value->get<std::string>()))
                 return kv::FieldValue{*bits};
             refuse(valueWhere, what + ": an F32 field takes a number or one of \"NaN\", \"NaN:0x7FC00001\" (a NaN's bits), "
                                       "\"Inf\", \"-Inf\"");
             return std::nullopt;
         }
-        refuse(valueWhere, what + ": wrong type: a " + typeName(spec.type) + " field takes " +
-                               (spec.type == kv::FieldType::F32 ? "a number" : "an integer") + ", not " + jsonKind(*value));
+        refuse(valueWhere, what + ": wrong type: a " + typeName(field.type) + " field takes " +
+                               (field.type == kv::FieldType::F32 ? "a number" : "an integer") + ", not " + jsonKind(*value));
         return std::nullopt;
     }
 
@@ -241,8 +241,8 @@ private:
             if (table[row].name == name)
                 return row;
         std::string names;
-        for (const FieldSpec& spec : table)
-            names += (names.empty() ? "" : ", ") + std::string(spec.name);
+        for (const FieldSpec& field : table)
+            names += (names.empty() ? "" : ", ") + std::string(field.name);
         refuse(where, what + ": " + kindName(kind) + " has no field \"" + name + "\" (its fields: " + names + ")");
         return std::nullopt;
     }
@@ -506,10 +506,10 @@ void applyKlzPatch(Console& console, const std::filesystem::path& tree, const st
         std::string out;
         for (const Change& change : changes)
             for (std::size_t n = 0; n < change.rows.size(); ++n) {
-                const FieldSpec& spec = fieldTable(change.kind)[change.rows[n]];
+                const FieldSpec& field = fieldTable(change.kind)[change.rows[n]];
                 out += std::to_string(change.object) + ' ' + kindName(change.kind) + ' ' + std::to_string(change.record) +
-                       ' ' + std::string(spec.name) + ": " + valueText(change.before[n], spec.type, false) + " -> " +
-                       valueText(change.after[n], spec.type, false) + '\n';
+                       ' ' + std::string(field.name) + ": " + valueText(change.before[n], field.type, false) + " -> " +
+                       valueText(change.after[n], field.type, false) + '\n';
             }
         console.out << out << (changes.empty() ? "nothing to change\n" : "would change " + summary + "\n");
         return;
