@@ -84,12 +84,12 @@ void addKlzGltfCommand(CLI::App& klz, Console& console)
                 "viewers): boxes, rotated boxes (their bounds), spheres, cylinders and marks at the planes' clip "
                 "centres, in the file's own coordinates; faces and records that cannot be drawn are left out and "
                 "listed in the asset's extras");
-    command->add_option("tree", arguments->tree, "The collision tree (tree.klz)")->required();
-    command->add_option("out", arguments->out, "The glTF file to write (replaced whole)")->required();
-    command->add_option("--object", arguments->object, "The object's number, as the object list counts from 0")
+    command->add_option("TREE", arguments->tree, "the collision tree")->required();
+    command->add_option("OUT", arguments->out, "the glTF file to write (replaced whole)")->required();
+    command->add_option("--object", arguments->object, "the object's index, counted from 0 as in the dump")
         ->required();
     command->add_flag("--bin", arguments->separateBuffer,
-                      "Write the buffer into a .bin file of the same name beside it instead of embedding it");
+                      "write the buffer into a .bin file of the same name beside it instead of embedding it");
     command->callback([arguments, &console] { runGltf(*arguments, console); });
 }
 

@@ -124,7 +124,7 @@ TEST(KvtoolGltf, UsageErrorsAndUnreadableTreesExitWithTwoAndNameTheFile)
         {"negative object", {"klz", "gltf", tree, output, "--object", "-1"}, "there is no object -1"},
         {"no object given", {"klz", "gltf", tree, output}, "--object"},
         {"object not a number", {"klz", "gltf", tree, output, "--object", "one"}, "--object"},
-        {"no output given", {"klz", "gltf", tree, "--object", "0"}, "out"},
+        {"no output given", {"klz", "gltf", tree, "--object", "0"}, "OUT"},
         {"missing tree", {"klz", "gltf", missing, output, "--object", "0"}, "missing.klz: not a readable collision tree: cannot open the file"},
         {"output in a missing folder",
          {"klz", "gltf", tree, GltfTree::utf8(t.dir.file("no/such/folder.gltf")), "--object", "0"}, "folder.gltf"},
