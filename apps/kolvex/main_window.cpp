@@ -308,7 +308,7 @@ void MainWindow::Command1_Click()
         this, {QStringLiteral("Загрузить файл Tree.klz"), QStringLiteral("(Tree.klz)"), QStringLiteral("*.klz")});
     if (!chosen)
         return;
-    LabelP->setText(QDir::toNativeSeparators(*chosen));
+    LabelP->setText(kvapp::displayPath(*chosen));
     LoadDocument(*chosen);
 }
 

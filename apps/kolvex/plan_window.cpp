@@ -289,7 +289,7 @@ void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(Q
     if (!written)
         dialogs_.message(this, format.failureTitle,
                          QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
-                             .arg(QDir::toNativeSeparators(*path), out.errorString()),
+                             .arg(kvapp::displayPath(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
 }
 

@@ -303,7 +303,7 @@ void MainWindow::OpenTextDb()
         return;
     DatabasePath = QFileInfo(*chosen).absoluteFilePath();
     history_->reset();
-    Text2->setText(QDir::toNativeSeparators(DatabasePath));
+    Text2->setText(kvapp::displayPath(DatabasePath));
     setInsertionEnabled(true);
     LoadMissionList();
 }
