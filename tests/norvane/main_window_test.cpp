@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "main_window.h"
+#include "norvane/main_window.h"
 #include "support/caption_fit.h"
 
 #include "io/little_endian.h"

@@ -2,8 +2,8 @@
 // Changing a mission's text from the window: the dialog that a double-click or the list's context
 // menu opens, what OK, Return, Escape and Cancel do, the warning for characters that Windows-1251
 // lacks, and the reports of failures.
-#include "edit_text_dialog.h"
-#include "main_window.h"
+#include "norvane/edit_text_dialog.h"
+#include "norvane/main_window.h"
 
 #include "support/scripted_dialogs.h"
 #include "io/little_endian.h"

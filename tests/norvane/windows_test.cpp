@@ -2,7 +2,7 @@
 // What may differ on Windows: folders and names with Cyrillic letters and spaces, and a database
 // that another program holds open (a sharing violation: reported like any file that cannot be
 // opened or written, and nothing lost, no temporary file left behind).
-#include "main_window.h"
+#include "norvane/main_window.h"
 #include "support/held_open.h"
 #include "support/scripted_dialogs.h"
 #include "textdb_fixture.h"
