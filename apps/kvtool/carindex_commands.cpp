@@ -2,6 +2,7 @@
 #include "carindex_commands.h"
 
 #include "carindex_tool.h"
+#include "write_step.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ struct CarArguments {
     std::string patch;
     std::string format = "json";
     bool dryRun = false;
+    bool noBackup = false;
 };
 
 } // namespace
@@ -40,8 +42,13 @@ void addCarIndexCommands(CLI::App& app, Console& console)
     apply->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
     apply->add_option("PATCH", arguments->patch, "the patch (JSON)")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patch and list the changes, write nothing");
+    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the file to CARINDEX.bak");
+    apply->footer(std::string("The file is replaced whole, so a killed apply leaves it wholly old or wholly new; before the\n"
+                              "first change CARINDEX.bak is made when there is none.\n") +
+                  WriteExitStatuses);
     apply->callback([&console, arguments] {
-        applyCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->patch), arguments->dryRun);
+        applyCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->patch), arguments->dryRun,
+                      !arguments->noBackup);
     });
 
     CLI::App* diff = group->add_subcommand(

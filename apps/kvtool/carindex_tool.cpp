@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "carindex_tool.h"
 
+#include "write_step.h"
+
 #include "carindex/car_field.h"
 #include "carindex/car_index_file.h"
 #include "diff_writer.h"
@@ -66,6 +68,20 @@ std::optional<std::vector<CarIndexRecord>> readRecords(Console& console, const s
                          "cannot read the car index" + systemReason(got.error()));
             return std::nullopt;
         }
+        records.push_back(recordFromBytes(bytes));
+    }
+    return records;
+}
+
+// Records 1 to 82 of a file's bytes, bytes past its end read as zeros.
+std::vector<CarIndexRecord> recordsOf(std::span<const std::byte> file)
+{
+    std::vector<CarIndexRecord> records;
+    for (std::int32_t n = 1; n <= LastCarRecord; ++n) {
+        CarRecordBytes bytes{};
+        const auto offset = static_cast<std::size_t>(carRecordOffset(n));
+        for (std::size_t i = 0; i < bytes.size() && offset + i < file.size(); ++i)
+            bytes[i] = file[offset + i];
         records.push_back(recordFromBytes(bytes));
     }
     return records;
@@ -257,11 +273,14 @@ private:
 } // namespace
 
 void applyCarIndex(Console& console, const std::filesystem::path& path, const std::filesystem::path& patchPath,
-                   bool dryRun)
+                   bool dryRun, bool backup)
 {
-    const auto records = readRecords(console, path);
-    if (!records)
+    // Checked against these bytes, applied to a copy, and the copy replaces the file once it is
+    // found still holding them: a killed apply leaves it old or new.
+    const auto read = readForChange(console, path);
+    if (!read)
         return;
+    const auto records = recordsOf(read->bytes);
     std::error_code ec;
     if (std::filesystem::status(patchPath, ec).type() != std::filesystem::file_type::regular) {
         console.fail(Exit::Unusable, patchPath, "", "cannot read the patch: not a regular file");
@@ -278,7 +297,7 @@ void applyCarIndex(Console& console, const std::filesystem::path& path, const st
         console.fail(Exit::Unusable, patchPath, "", "not valid JSON: " + *parsed.syntaxError);
         return;
     }
-    CarPatch patch(*records);
+    CarPatch patch(records);
     for (const std::string& where : parsed.duplicateKeys)
         patch.refuse(where, "the name is given twice");
     patch.check(parsed.root);
@@ -304,24 +323,17 @@ void applyCarIndex(Console& console, const std::filesystem::path& path, const st
         console.out << lines << "would change " << summary << '\n';
         return;
     }
-    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::ReadWrite);
-    if (!file) {
-        console.fail(Exit::Refused, path, "", "cannot open the file for writing" + systemReason(file.error()) +
-                                                  "; nothing was written");
-        return;
-    }
-    CarIndex index{std::move(*file), LastCarRecord, false};
+    // A record past the file's end lengthens it, the gap filled with zeros, as the editor's save does.
+    std::vector<std::byte> after = read->bytes;
     for (const CarChange& change : patch.changes) {
-        if (auto written = writeCarIndexRecord(index, change.record, change.after); !written) {
-            console.fail(Exit::Unusable, path, "offset " + std::to_string(carRecordOffset(change.record)),
-                         "cannot write record " + std::to_string(change.record) + systemReason(written.error()));
-            return;
-        }
+        const auto offset = static_cast<std::size_t>(carRecordOffset(change.record));
+        const CarRecordBytes bytes = recordBytes(change.after);
+        if (after.size() < offset + bytes.size())
+            after.resize(offset + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset));
     }
-    if (auto closed = index.File.close(); !closed) {
-        console.fail(Exit::Unusable, path, "", "cannot write" + systemReason(closed.error()));
+    if (!replaceRead(console, *read, after, backup))
         return;
-    }
     console.out << lines << "changed " << summary << '\n';
 }
 

@@ -14,7 +14,9 @@
 namespace kvtool {
 
 void dumpCarIndex(Console& console, const std::filesystem::path& path, bool json);
-void applyCarIndex(Console& console, const std::filesystem::path& path, const std::filesystem::path& patch, bool dryRun);
+// The file is replaced whole (old or new after a crash), after CARINDEX.bak is kept when backup.
+void applyCarIndex(Console& console, const std::filesystem::path& path, const std::filesystem::path& patch, bool dryRun,
+                   bool backup);
 void diffCarIndex(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json);
 
 } // namespace kvtool

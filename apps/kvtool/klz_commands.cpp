@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "klz_commands.h"
 
+#include "write_step.h"
+
 #include "klz_diff.h"
 #include "klz_dump.h"
 #include "klz_gltf_command.h"
@@ -19,6 +21,7 @@ struct KlzArguments {
     std::int32_t object = -1;
     std::string format = "json";
     bool dryRun = false;
+    bool noBackup = false;
 };
 
 void addFormat(CLI::App& command, KlzArguments& arguments)
@@ -55,8 +58,13 @@ void addKlzCommands(CLI::App& app, Console& console)
     apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
     apply->add_option("PATCH", arguments->patch, "the patch (JSON)")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patch and list the changes, write nothing");
+    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the tree to TREE.bak");
+    apply->footer(std::string("The tree is replaced whole, so a killed apply leaves it wholly old or wholly new; before the\n"
+                              "first change TREE.bak is made when there is none.\n") +
+                  WriteExitStatuses);
     apply->callback([&console, arguments] {
-        applyKlzPatch(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->patch), arguments->dryRun);
+        applyKlzPatch(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->patch), arguments->dryRun,
+                      !arguments->noBackup);
     });
 
     CLI::App* diff = group->add_subcommand(

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "klz_gltf_command.h"
 
-#include "filecommit/file_commit.h"
 #include "klz_common.h"
 #include "klz/object_plan.h"
 #include "klz/select.h"
 #include "gltf/object_gltf.h"
+#include "write_step.h"
 
 #include <memory>
 #include <span>
@@ -65,11 +65,15 @@ void runGltf(const GltfArguments& arguments, Console& console)
     const kv::gltf::GltfFile file =
         kv::gltf::objectGltf(document, arguments.object, *plan, tree.filename().u16string(), options);
     // The buffer first: the JSON that names it is written only once it is there.
-    if (!file.buffer.empty())
-        if (auto written = kv::filecommit::replaceFile(bin, file.buffer); !written)
-            return console.fail(Exit::Unusable, bin, "", written.error().reason);
-    if (auto written = kv::filecommit::replaceFile(out, bytesOf(file.json)); !written)
-        return console.fail(Exit::Unusable, out, "", written.error().reason);
+    // Neither output may be the tree, nor the other output.
+    const std::filesystem::path inputs[] = {tree, bin.empty() ? tree : bin};
+    if (!bin.empty() && !file.buffer.empty()) {
+        const std::filesystem::path binInputs[] = {tree, out};
+        if (!writeOutput(console, bin, file.buffer, binInputs))
+            return;
+    }
+    if (!writeOutput(console, out, bytesOf(file.json), inputs))
+        return;
     console.out << utf8Path(out) << ": " << file.shapes << " shapes, " << file.faces << " faces left out, "
                 << file.notDrawn << " records not drawn\n";
 }
@@ -90,6 +94,7 @@ void addKlzGltfCommand(CLI::App& klz, Console& console)
         ->required();
     command->add_flag("--bin", arguments->separateBuffer,
                       "write the buffer into a .bin file of the same name beside it instead of embedding it");
+    command->footer(WriteExitStatuses);
     command->callback([arguments, &console] { runGltf(*arguments, console); });
 }
 

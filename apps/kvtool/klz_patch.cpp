@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "klz_patch.h"
 
+#include "io/memory_bytes.h"
+#include "write_step.h"
+
 #include "io/binary_file.h"
 #include "klz/field_tables.h"
 #include "klz/fields.h"
@@ -355,16 +358,6 @@ struct Change {
     std::vector<kv::FieldValue> after;
 };
 
-bool markedReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular)
-        return false;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 } // namespace
 
 std::uint64_t patchSizeLimit(std::uint64_t treeSize)
@@ -374,17 +367,19 @@ std::uint64_t patchSizeLimit(std::uint64_t treeSize)
 }
 
 void applyKlzPatch(Console& console, const std::filesystem::path& tree, const std::filesystem::path& patchPath,
-                   bool dryRun)
+                   bool dryRun, bool backup)
 {
+    // The patch is checked against these bytes, applied to a copy of them and the copy replaces the
+    // file once it is found still holding them: a killed apply leaves the tree old or new.
+    const auto read = readForChange(console, tree);
+    if (!read)
+        return;
     KlzDocument doc;
     if (!loadTree(console, tree, doc))
         return;
-    auto file = kv::BinaryFile::open(tree, kv::BinaryFile::Mode::Read);
-    auto size = file ? file->size() : kv::Expected<std::uint64_t, kv::FileError>(kv::unexpected(file.error()));
-    if (!size) {
-        console.fail(Exit::Unusable, tree, "", klzReason(klzErrorFrom(size.error())));
-        return;
-    }
+    kv::MemoryBytes shown(read->bytes);
+    auto* file = &shown;
+    const auto size = file->size();
 
     std::error_code ec;
     const auto status = std::filesystem::status(patchPath, ec);
@@ -489,7 +484,6 @@ void applyKlzPatch(Console& console, const std::filesystem::path& tree, const st
         }
     }
     // Records of one kind by number are in file order; the kinds are too.
-    (void)file->close();
 
     if (check.refusalCount > 0) {
         for (const auto& [where, why] : check.refusals)
@@ -518,35 +512,19 @@ void applyKlzPatch(Console& console, const std::filesystem::path& tree, const st
         console.out << "nothing to change\n";
         return;
     }
-    if (markedReadOnly(tree)) {
-        console.fail(Exit::Refused, tree, "", "the file is read-only: make it writable to change it; nothing was written");
-        return;
-    }
-    auto writable = kv::BinaryFile::open(tree, kv::BinaryFile::Mode::ReadWrite);
-    if (!writable) {
-        console.fail(Exit::Refused, tree, "", "cannot open the file for writing" +
-                                                  (writable.error().system ? " (" + writable.error().system.message() + ")" : std::string()) +
-                                                  "; nothing was written");
-        return;
-    }
-    std::size_t written = 0;
+    kv::MemoryBytes changed(read->bytes);
     for (const Change& change : changes) {
         const auto table = fieldTable(change.kind);
         std::vector<FieldSpec> rows;
         for (std::size_t row : change.rows)
             rows.push_back(table[row]);
-        if (auto done = writeFields(*writable, change.offset + 1, rows, change.after); !done) {
-            console.fail(Exit::Unusable, tree, klzWhere(done.error()),
-                         klzReason(done.error()) + " after " + std::to_string(written) + " of " +
-                             std::to_string(changedFields) + " fields were written");
+        if (auto done = writeFields(changed, change.offset + 1, rows, change.after); !done) {
+            console.fail(Exit::Unusable, tree, klzWhere(done.error()), klzReason(done.error()));
             return;
         }
-        written += rows.size();
     }
-    if (auto closed = writable->close(); !closed) {
-        console.fail(Exit::Unusable, tree, "", "cannot write: " + closed.error().system.message());
+    if (!replaceRead(console, *read, changed.bytes(), backup))
         return;
-    }
     console.out << "changed " << summary << '\n';
 }
 

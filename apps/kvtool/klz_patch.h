@@ -16,7 +16,9 @@
 
 namespace kvtool {
 
-void applyKlzPatch(Console& console, const std::filesystem::path& tree, const std::filesystem::path& patch, bool dryRun);
+// The whole tree is replaced at once (old or new after a crash), after TREE.bak is kept when backup.
+void applyKlzPatch(Console& console, const std::filesystem::path& tree, const std::filesystem::path& patch, bool dryRun,
+                   bool backup);
 
 // The largest patch accepted for a tree of treeSize bytes.
 std::uint64_t patchSizeLimit(std::uint64_t treeSize);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "textdb_commands.h"
 
-#include "filecommit/file_commit.h"
 #include "textdb_dump.h"
 #include "interchange/csv.h"
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
+#include "write_step.h"
 
 #include <algorithm>
 #include <fstream>
@@ -75,16 +75,6 @@ Exit exitOf(const TextDbError& error)
     return error.kind == TextDbErrorKind::CommitFailed ? Exit::Refused : Exit::Unusable;
 }
 
-kv::textdb::CommitStep replaceFileStep()
-{
-    return [](const std::filesystem::path& path,
-              std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
-        if (auto done = kv::filecommit::replaceFile(path, bytes); !done)
-            return kv::unexpected(kv::textdb::CommitError{kv::interchange::toUtf16(done.error().reason)});
-        return {};
-    };
-}
-
 // The file's bytes, or a message on console.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, Console& console)
 {
@@ -125,10 +115,9 @@ void runExport(const ExportArguments& arguments, Console& console)
     }
     const std::string& bytes = file->bytes;
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
-    if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
-        console.fail(Exit::Refused, out, {}, written.error().reason);
+    const std::filesystem::path inputs[] = {database};
+    if (!writeOutput(console, out, std::span<const std::byte>(data, bytes.size()), inputs))
         return;
-    }
     console.out << "exported " << file->texts << " texts to " << utf8Path(out) << '\n';
 }
 
@@ -138,6 +127,7 @@ struct ImportArguments {
     bool dryRun = false;
     bool skipProblems = false;
     bool byKey = false;
+    bool noBackup = false;
 };
 
 void printPlan(const kv::textdb::ImportPlan& plan, Console& console)
@@ -171,18 +161,33 @@ void runImport(const ImportArguments& arguments, Console& console)
         console.status = Exit::Unusable;
         return;
     }
-    using kv::textdb::ImportWrite;
-    const ImportWrite write = arguments.dryRun        ? ImportWrite::None
-                              : arguments.skipProblems ? ImportWrite::SkippingProblems
-                                                       : ImportWrite::WithoutProblems;
-    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey}, write, replaceFileStep());
-    if (!done) {
-        console.fail(exitOf(done.error()), database, {}, describe(done.error()));
+    // Planned once on the bytes read; those bytes are what the write finds in the file, or it
+    // writes nothing.
+    const auto read = readForChange(console, database);
+    if (!read)
+        return;
+    const auto planned = kv::textdb::planImport(read->bytes, *units, {arguments.byKey});
+    if (!planned) {
+        console.fail(exitOf(planned.error()), database, {}, describe(planned.error()));
         return;
     }
-    const auto& plan = done->plan;
-    printPlan(plan, console);
-    if (done->written) {
+    const auto& plan = *planned;
+    const bool write = !arguments.dryRun && !plan.changes.empty() && (arguments.skipProblems || plan.problems.empty());
+    bool written = false;
+    if (write) {
+        const auto after = kv::textdb::applyImport(read->bytes, plan.changes);
+        if (!after) {
+            console.fail(exitOf(after.error()), database, {}, describe(after.error()));
+            return;
+        }
+        printPlan(plan, console);
+        if (!replaceRead(console, *read, *after, !arguments.noBackup))
+            return;
+        written = true;
+    } else {
+        printPlan(plan, console);
+    }
+    if (written) {
         console.out << "wrote " << plan.changes.size() << " changed texts to " << utf8Path(database) << '\n';
     } else if (!plan.problems.empty() && !arguments.skipProblems) {
         console.fail(Exit::Refused, in, {},
@@ -232,6 +237,7 @@ void addTextDbExportCommand(CLI::App& group, Console& console)
                     "than once).");
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
     command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole)")->required();
+    command->footer(std::string(command->get_footer()) + "\n" + WriteExitStatuses);
     command->callback([arguments, &console] { runExport(*arguments, console); });
 }
 
@@ -239,9 +245,10 @@ void addTextDbImportCommand(CLI::App& group, Console& console)
 {
     auto arguments = std::make_shared<ImportArguments>();
     CLI::App* command = group.add_subcommand("import", "Write the translations of a PO or CSV file into the database");
-    command->footer("Prints the plan: one line per problem (KEY: reason), then the counts. Writes, in one atomic\n"
-                    "replacement, when there are changes and no problem. Exit status: 0 written or nothing to\n"
-                    "change, 1 problems stopped the write, 2 a usage error or a file that cannot be read or parsed.");
+    command->footer(std::string("Prints the plan: one line per problem (KEY: reason), then the counts. Writes, in one atomic\n"
+                                "replacement, when there are changes and no problem, after copying the database to\n"
+                                "DATABASE.bak when there is none. Problems that stop the write give status 1.\n") +
+                    WriteExitStatuses);
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
     command->add_option("IN", arguments->in, "the translated PO (.po, .pot) or CSV (.csv) file")->required();
     command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
@@ -250,6 +257,7 @@ void addTextDbImportCommand(CLI::App& group, Console& console)
     command->add_flag("--by-key", arguments->byKey,
                       "apply each translation to its key's entry even where the file's source text is no\n"
                       "longer the database's (listed as \"source differs\")");
+    command->add_flag("--no-backup", arguments->noBackup, "write without first copying the database to DATABASE.bak");
     command->callback([arguments, &console] { runImport(*arguments, console); });
 }
 

@@ -318,6 +318,7 @@ bool MainWindow::LoadMissionList()
         MissionIds.push_back(mission.id);
     }
     MissionEntries = scan.entries;
+    readShown();
     if (!scan.ok()) {
         List1->setCurrentRow(-1);
         // No mission is selected: the boxes no longer show one of the database before.

@@ -6,6 +6,7 @@
 // "Edit text…" opens the dialog that changes the mission's text.
 // The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
 // whole database through a PO or CSV file.
+#include "history/file_write.h"
 #include "textdb/insert_text.h"
 
 #include <QMainWindow>
@@ -78,6 +79,9 @@ private:
     QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
     kvapp::SessionHistory* history_ = nullptr;
     kv::textdb::CommitStep commit_;  // every write of the database goes through it
+    std::optional<kv::history::ReadFile> shown_;  // the database as last read or written
+    void readShown();
+    kv::Expected<kv::history::Written, kv::textdb::CommitError> writeDatabase(std::span<const std::byte> bytes, bool backup);
 };
 
 } // namespace norvane

@@ -49,6 +49,36 @@ void describe(kv::history::WriteStep& step, std::span<const std::byte> before, s
 
 } // namespace
 
+// The database read whole, as the list shows it; every write is checked against it.
+void MainWindow::readShown()
+{
+    auto read = readDatabase(kvapp::toPath(DatabasePath));
+    shown_ = read ? std::optional<kv::history::ReadFile>(std::move(*read)) : std::nullopt;
+}
+
+kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDatabase(std::span<const std::byte> bytes,
+                                                                                    bool backup)
+{
+    if (!shown_)
+        readShown();
+    if (!shown_)
+        return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
+    const kv::history::BackupStep keep = [this](const std::filesystem::path& target)
+        -> kv::Expected<void, kv::history::WriteError> {
+        if (!history_->beforeWrite(target))
+            return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
+        return {};
+    };
+    auto done = commitChecked(*shown_, bytes, backup ? keep : kv::history::BackupStep());
+    if (!done) {
+        if (done.error().kind == kv::history::WriteErrorKind::BackupFailed && !done.error().system)
+            return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
+        return kv::unexpected(kv::textdb::CommitError{writeFailureText(done.error())});
+    }
+    shown_ = kv::history::ReadFile{done->now, std::vector<std::byte>(bytes.begin(), bytes.end())};
+    return std::move(*done);
+}
+
 void MainWindow::buildHistory()
 {
     history_ = new kvapp::SessionHistory(
@@ -58,8 +88,8 @@ void MainWindow::buildHistory()
                 return nullptr;
             return std::make_unique<kv::history::ReplacedFile>(
                 kvapp::toPath(DatabasePath),
-                [](const std::filesystem::path& path, std::span<const std::byte> bytes) -> kv::Expected<void, std::u16string> {
-                    auto done = commitAtomically(path, bytes);
+                [this](const std::filesystem::path&, std::span<const std::byte> bytes) -> kv::Expected<void, std::u16string> {
+                    auto done = writeDatabase(bytes, false);
                     if (!done)
                         return kv::unexpected(done.error().reason);
                     return {};
@@ -78,19 +108,15 @@ void MainWindow::buildHistory()
                     List1Click->selectRow(static_cast<int>(i));
         });
 
-    commit_ = [this](const std::filesystem::path& path,
+    // The step's bytes before are the ones shown, held since they were read: the file is not read again.
+    commit_ = [this](const std::filesystem::path&,
                      std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
-        if (!history_->beforeWrite(path))
-            return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
-        auto before = kv::history::readWholeFile(path);
-        if (!before)
-            return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
-        auto done = commitAtomically(path, bytes);
+        std::vector<std::byte> before = shown_ ? shown_->bytes : std::vector<std::byte>();
+        auto done = writeDatabase(bytes, true);
         if (!done)
-            return done;
-        kv::history::WriteStep step = kv::history::replacedStep(*before, bytes);
-        describe(step, *before, bytes);
-        history_->recorded(std::move(step));
+            return kv::unexpected(done.error());
+        describe(done->step, before, bytes);
+        history_->recorded(std::move(done->step));
         return {};
     };
 

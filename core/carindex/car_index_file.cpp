@@ -45,18 +45,6 @@ std::optional<FileError> nameNoLongerLeadsToAFile(const CarIndex& index, std::ui
     return FileError{FileErrorKind::WriteFailed, index.File.path(), static_cast<std::int64_t>(offset), ec};
 }
 
-// A file whose permissions give no one the right to write (on Windows: the read-only attribute)
-// is marked read-only: it is not written even by a user whom the system would let write.
-bool markedReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular)
-        return false;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 bool deniedWrite(const std::error_code& code)
 {
     return code == std::errc::permission_denied || code == std::errc::read_only_file_system ||

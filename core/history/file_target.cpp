@@ -20,16 +20,6 @@ HistoryError readOnly(const fs::path& path)
                         true};
 }
 
-bool markedReadOnly(const fs::path& path)
-{
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (ec || status.type() != fs::file_type::regular)
-        return false;
-    return (status.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
-           fs::perms::none;
-}
-
 Expected<std::uint64_t, HistoryError> fileLength(const fs::path& path)
 {
     auto file = BinaryFile::open(path, BinaryFile::Mode::Read);

@@ -11,6 +11,16 @@ std::error_code lastSystemError()
     return std::error_code(errno, std::generic_category());
 }
 
+bool markedReadOnly(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return false;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
 BinaryFile::BinaryFile(std::filesystem::path path, std::fstream stream)
     : path_(std::move(path)), stream_(std::move(stream))
 {

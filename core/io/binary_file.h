@@ -18,6 +18,10 @@ namespace kv {
 // The system's reason for the last failed call, as a portable error code (0 when there was none).
 std::error_code lastSystemError();
 
+// A file whose permissions give no one the right to write (on Windows: the read-only attribute)
+// is marked read-only: no tool writes it, not even for a user the system would let write.
+bool markedReadOnly(const std::filesystem::path& path);
+
 class BinaryFile final : public ByteSource {
 public:
     enum class Mode { Read, ReadWrite };

@@ -92,18 +92,6 @@ bool deniedWrite(const std::error_code& code)
            code == std::errc::operation_not_permitted;
 }
 
-// A file whose permissions give no one the right to write is marked read-only: a save leaves it
-// alone even for a user whom the system would let write.
-bool markedReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular)
-        return false;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 KlzError readOnly(const std::filesystem::path& path, std::error_code system)
 {
     return KlzError{KlzErrorKind::ReadOnlyFile, path, -1, std::nullopt, system};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One rewrite of a text database through the mission tool's atomic commit, for the kill test:
+// One rewrite of a text database through the mission tool's write step, for the kill test:
 //   kill_rewrite_helper <database> <text>                 inserts the text
 //   kill_rewrite_helper <database> <text> <entry> <id>    changes the text of that entry
 //   kill_rewrite_helper <database> <text> undo            inserts it, takes the insertion back

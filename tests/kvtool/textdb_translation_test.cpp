@@ -306,6 +306,6 @@ TEST(KvtoolTextDbTranslation, AFailedWriteRefusesAndLeavesTheDatabase)
     EXPECT_EQ(kvtest::readFile(f.db), original);
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(f.dir.path()))
-        files += entry.path().filename() != "t.po";
+        files += entry.path().filename() != "t.po" && entry.path().extension() != ".bak";
     EXPECT_EQ(files, 1u) << "no temporary file is left";
 }

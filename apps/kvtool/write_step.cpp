@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "write_step.h"
+
+#include "filecommit/system_calls.h"
+
+namespace kvtool {
+
+using kv::history::WriteError;
+using kv::history::WriteErrorKind;
+
+namespace {
+
+Exit exitOf(const WriteError& error)
+{
+    switch (error.kind) {
+    case WriteErrorKind::Missing:
+    case WriteErrorKind::ReadFailed:
+    case WriteErrorKind::SameAsInput: return Exit::Unusable;
+    default: return Exit::Refused;
+    }
+}
+
+void fail(Console& console, const std::filesystem::path& file, const WriteError& error)
+{
+    console.fail(exitOf(error), file, {}, kv::history::describe(error));
+}
+
+// A write that happened and a step after it that failed: said, but the status stays 0.
+void warn(Console& console, const std::filesystem::path& file, const std::optional<WriteError>& warning)
+{
+    if (warning)
+        console.message(file, {}, "written, but then: " + kv::history::describe(*warning));
+}
+
+} // namespace
+
+std::optional<kv::history::ReadFile> readForChange(Console& console, const std::filesystem::path& path)
+{
+    auto read = kv::history::readForWrite(kv::filecommit::systemCalls(), path);
+    if (!read) {
+        const WriteError& error = read.error();
+        console.fail(error.kind == WriteErrorKind::ChangedOutside ? Exit::Refused : Exit::Unusable, path, {},
+                     error.kind == WriteErrorKind::Missing ? std::string("cannot be opened (no such file)")
+                                                           : kv::history::describe(error));
+        return std::nullopt;
+    }
+    return std::move(*read);
+}
+
+bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<const std::byte> after, bool backup)
+{
+    auto done = kv::history::replaceWhole(kv::filecommit::systemCalls(), read, after,
+                                          backup ? kv::history::BackupStep(kv::history::keepBackup)
+                                                 : kv::history::BackupStep());
+    if (!done) {
+        fail(console, read.shown.name, done.error());
+        return false;
+    }
+    warn(console, read.shown.name, done->warning);
+    return true;
+}
+
+bool writeOutput(Console& console, const std::filesystem::path& out, std::span<const std::byte> bytes,
+                 std::span<const std::filesystem::path> inputs)
+{
+    auto done = kv::history::writeOutput(kv::filecommit::systemCalls(), out, bytes, inputs);
+    if (!done) {
+        fail(console, out, done.error());
+        return false;
+    }
+    warn(console, out, *done);
+    return true;
+}
+
+} // namespace kvtool

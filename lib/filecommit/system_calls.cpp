@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "filecommit/system_calls.h"
+
+#include "filecommit/file_commit.h"
+
+#include <chrono>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kv::filecommit {
+
+namespace fs = std::filesystem;
+using history::FileFacts;
+using history::FileLock;
+using history::WriteError;
+using history::WriteErrorKind;
+
+namespace {
+
+// A second writer waits this long for the first one's lock, then refuses.
+constexpr auto LockWait = std::chrono::seconds(3);
+constexpr auto LockRetry = std::chrono::milliseconds(20);
+
+WriteErrorKind kindOfCommit(const FileCommitError& error)
+{
+    const bool denied = error.system == std::errc::permission_denied || error.system == std::errc::read_only_file_system ||
+                        error.system == std::errc::operation_not_permitted;
+    if (error.action == CommitAction::Create && denied)
+        return WriteErrorKind::FolderNotWritable;
+    if (error.action == CommitAction::Create && error.system == std::errc::no_such_file_or_directory)
+        return WriteErrorKind::Missing;
+    if (error.action == CommitAction::ReadOriginal)
+        return WriteErrorKind::ReadFailed;
+    return WriteErrorKind::WriteFailed;
+}
+
+WriteError fromCommit(const FileCommitError& error)
+{
+    return WriteError{kindOfCommit(error), error.file, error.system, 0};
+}
+
+#ifdef _WIN32
+std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
+
+class HandleLock final : public FileLock {
+public:
+    explicit HandleLock(HANDLE handle) : handle_(handle) {}
+    ~HandleLock() override
+    {
+        OVERLAPPED at{};
+        at.OffsetHigh = 0xffffffffu;
+        UnlockFileEx(handle_, 0, 1, 0, &at);
+        CloseHandle(handle_);
+    }
+
+private:
+    HANDLE handle_;
+};
+#else
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+class FlockLock final : public FileLock {
+public:
+    explicit FlockLock(int file) : file_(file) {}
+    ~FlockLock() override
+    {
+        ::flock(file_, LOCK_UN);
+        ::close(file_);
+    }
+
+private:
+    int file_;
+};
+#endif
+
+class SystemCalls final : public history::FileSystemCalls {
+public:
+    Expected<FileFacts, WriteError> facts(const fs::path& name) override
+    {
+        std::error_code ec;
+        const auto status = fs::status(name, ec);
+        if (ec || status.type() != fs::file_type::regular)
+            return unexpected(WriteError{ec && ec != std::errc::no_such_file_or_directory ? WriteErrorKind::ReadFailed
+                                                                                          : WriteErrorKind::Missing,
+                                         name, ec, 0});
+        fs::path target = fs::canonical(name, ec);
+        if (ec)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, name, ec, 0});
+#ifdef _WIN32
+        HANDLE handle = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, name, lastError(), 0});
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL got = GetFileInformationByHandle(handle, &info);
+        const std::error_code why = got ? std::error_code() : lastError();
+        CloseHandle(handle);
+        if (!got)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, name, why, 0});
+        return FileFacts{std::move(target),
+                         {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+                         info.nNumberOfLinks};
+#else
+        struct ::stat facts{};
+        if (::stat(target.c_str(), &facts) != 0)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, name, lastError(), 0});
+        return FileFacts{std::move(target),
+                         {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino)},
+                         static_cast<std::uint64_t>(facts.st_nlink)};
+#endif
+    }
+
+    Expected<std::unique_ptr<FileLock>, WriteError> lock(const fs::path& target) override
+    {
+        const auto until = std::chrono::steady_clock::now() + LockWait;
+#ifdef _WIN32
+        // The lock lies past any file's end, so that readers are not stopped by it.
+        HANDLE handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, target, lastError(), 0});
+        for (;;) {
+            OVERLAPPED at{};
+            at.OffsetHigh = 0xffffffffu;
+            if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+                return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(handle));
+            if (std::chrono::steady_clock::now() >= until) {
+                CloseHandle(handle);
+                return unexpected(WriteError{WriteErrorKind::Locked, target, {}, 0});
+            }
+            std::this_thread::sleep_for(LockRetry);
+        }
+#else
+        const int file = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return unexpected(WriteError{WriteErrorKind::ReadFailed, target, lastError(), 0});
+        for (;;) {
+            if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+                return std::unique_ptr<FileLock>(std::make_unique<FlockLock>(file));
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                const std::error_code why = lastError();
+                ::close(file);
+                return unexpected(WriteError{WriteErrorKind::WriteFailed, target, why, 0});
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                ::close(file);
+                return unexpected(WriteError{WriteErrorKind::Locked, target, {}, 0});
+            }
+            std::this_thread::sleep_for(LockRetry);
+        }
+#endif
+    }
+
+    Expected<std::optional<WriteError>, WriteError> replace(const fs::path& target, std::span<const std::byte> bytes) override
+    {
+        auto done = replaceFile(target, bytes);
+        if (!done)
+            return unexpected(fromCommit(done.error()));
+        if (done->warning)
+            return std::optional<WriteError>(fromCommit(*done->warning));
+        return std::optional<WriteError>();
+    }
+
+    bool sameName(const fs::path& a, const fs::path& b) override
+    {
+        std::error_code ec;
+        const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
+        const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
+#ifdef _WIN32
+        return CompareStringOrdinal(left.c_str(), -1, right.c_str(), -1, TRUE) == CSTR_EQUAL;
+#else
+        return left == right;
+#endif
+    }
+};
+
+} // namespace
+
+history::FileSystemCalls& systemCalls()
+{
+    static SystemCalls calls;
+    return calls;
+}
+
+} // namespace kv::filecommit
