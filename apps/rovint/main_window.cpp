@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
+#include "filecommit/system_calls.h"
+
 #include "common/application.h"
 #include "common/dialogs.h"
 #include "common/history_window.h"
@@ -112,7 +114,28 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     buildControls();
     buildHistory();
     kvapp::pressFocusedButtonOnEnter(this);
+    if (auto shown = kv::history::identify(kv::filecommit::systemCalls(), Index.File.path()))
+        shownFile_ = std::move(*shown);
     Form_Load();
+}
+
+void MainWindow::reload()
+{
+    auto index = openCarIndex(Index.File.path().parent_path());
+    if (!index) {
+        dialogs_.message(this, formCaption(), openFailureText(index.error()), kvapp::MessageIcon::Critical);
+        return;
+    }
+    Index = std::move(*index);
+    shownFile_.reset();
+    if (auto shown = kv::history::identify(kv::filecommit::systemCalls(), Index.File.path()))
+        shownFile_ = std::move(*shown);
+    history_->reset();
+    const int row = List1->currentRow();
+    List1->clear();
+    Form_Load();
+    if (row >= 0 && row < List1->count())
+        List1Click->selectRow(row);
 }
 
 MainWindow::~MainWindow()
@@ -229,20 +252,60 @@ void MainWindow::Command2_Click()
     record.model = encodeCarField(kvapp::toU16(Text3->text()));
     record.shadowModel = encodeCarField(kvapp::toU16(Text4->text()));
 
-    // The history takes the record's place as it was before the write; the backup is made first.
-    if (!history_->beforeWrite(Index.File.path()))
-        return;
-    const auto before = recordBefore(Index, CurrentRecord);
-    if (!before) {
-        dialogs_.message(this, formCaption(), saveFailureText(before.error()), kvapp::MessageIcon::Critical);
+    // The one write step: the same file still, holding the record as shown, under the write's lock;
+    // then the backup, then the record's 168 bytes in place.
+    if (!shownFile_) {
+        dialogs_.message(this, formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
+                         kvapp::MessageIcon::Exclamation);
         return;
     }
-    const auto written = writeCarIndexRecord(Index, CurrentRecord, record);
-    if (!written) {
-        dialogs_.message(this, formCaption(), saveFailureText(written.error()), kvapp::MessageIcon::Critical);
+    const auto offset = static_cast<std::uint64_t>(carRecordOffset(CurrentRecord));
+    std::error_code ec;
+    const std::uint64_t length = std::filesystem::file_size(Index.File.path(), ec);
+    const CarRecordBytes shownBytes = recordBytes(ShownRecord);
+    const std::size_t inside = ec || length <= offset ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(shownBytes.size(), length - offset));
+    const CarRecordBytes afterBytes = recordBytes(record);
+    std::vector<kv::history::ChangedBytes> places{{offset, std::vector<std::byte>(shownBytes.begin(), shownBytes.begin() + static_cast<std::ptrdiff_t>(inside)),
+                                                   std::vector<std::byte>(afterBytes.begin(), afterBytes.end())}};
+    std::optional<RecordBefore> before;
+    std::optional<kv::FileError> failed;
+    const auto done = kv::history::writeInPlace(
+        kv::filecommit::systemCalls(), *shownFile_, std::move(places),
+        [this](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
+            if (!history_->beforeWrite(target))
+                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
+            return {};
+        },
+        [&](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
+            auto held = recordBefore(Index, CurrentRecord);
+            if (!held) {
+                failed = held.error();
+                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::ReadFailed, target, {}, 0});
+            }
+            before = std::move(*held);
+            if (auto written = writeCarIndexRecord(Index, CurrentRecord, record); !written) {
+                failed = written.error();
+                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::WriteFailed, target, {}, 0});
+            }
+            return {};
+        });
+    if (!done) {
+        using kv::history::WriteErrorKind;
+        const WriteErrorKind kind = done.error().kind;
+        if (failed)
+            dialogs_.message(this, formCaption(), saveFailureText(*failed), kvapp::MessageIcon::Critical);
+        else if (kind == WriteErrorKind::ChangedOutside) {
+            if (dialogs_.confirm(this, formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
+                                 kvapp::MessageIcon::Exclamation))
+                reload();
+        } else if (kind != WriteErrorKind::BackupFailed)
+            dialogs_.message(this, formCaption(), saveFailureText(kv::FileError{kv::FileErrorKind::WriteFailed, done.error().path,
+                                                                                -1, done.error().system}),
+                             kvapp::MessageIcon::Critical);
         return;
     }
     history_->recorded(saveStep(*before, record));
+    ShownRecord = record;
     // The boxes and the entry show what was stored: a character that Windows-1251 lacks is a "?".
     Text1->setText(shownText(record.carName));
     Text2->setText(shownText(record.systemName));

@@ -2,11 +2,14 @@
 #pragma once
 // The car index editor window, Form1: the cars of records 2 to 82 in a list, the selected car's
 // four names in four boxes, and one button that saves them into the car's record.
+#include "history/file_write.h"
 #include "carindex/car_history.h"
 #include "carindex/car_index_file.h"
 #include "carindex/car_index_record.h"
 
 #include <QWidget>
+
+#include <optional>
 
 #include <cstdint>
 
@@ -55,6 +58,10 @@ private:
     QPushButton* Command2 = nullptr;
     kvapp::ListClick* List1Click = nullptr;
     kvapp::SessionHistory* history_ = nullptr;
+    // The file as opened: a save goes only to this same file, holding the record as shown.
+    std::optional<kv::history::ShownFile> shownFile_;
+    // Opens the file anew and shows it (after it was changed or replaced outside).
+    void reload();
 };
 
 } // namespace rovint

@@ -46,6 +46,13 @@ QString saveFailureText(const kv::FileError& error)
     return describe(error) + QStringLiteral("\n\nИзменения не сохранены.");
 }
 
+QString changedOutsideText(const QString& path)
+{
+    return QStringLiteral("Файл %1 изменён или заменён другой программой после того, как был показан. "
+                          "Ничего не записано.\n\nПоказать файл заново?")
+        .arg(kvapp::displayPath(path));
+}
+
 QString createdEmptyText(const QString& path)
 {
     return QStringLiteral("Файл carindex.def не найден в папке программы, поэтому создан новый пустой файл:\n%1\n\n"

@@ -30,5 +30,8 @@ QString emptyBoxText(const QString& label);
 QString readOnlySaveText(kv::carindex::CarIndexAccess access, const QString& path);
 // A save refused because record could not be read when it was selected.
 QString unreadRecordText(std::int32_t record);
+// The file was changed or replaced by another program since it was shown: nothing was written;
+// asks whether to show it again.
+QString changedOutsideText(const QString& path);
 
 } // namespace rovint

@@ -39,9 +39,10 @@ Expected<FileFacts, WriteError> sameFile(FileSystemCalls& calls, const ShownFile
 {
     auto facts = calls.facts(shown.name);
     if (!facts) {
-        if (facts.error().kind == WriteErrorKind::Missing)
-            return unexpected(changedOutside(shown.name));
-        return unexpected(facts.error());
+        WriteError error = facts.error();
+        if (error.kind == WriteErrorKind::Missing && !error.system)
+            error.system = std::make_error_code(std::errc::no_such_file_or_directory);
+        return unexpected(error);
     }
     if (facts->identity != shown.identity)
         return unexpected(changedOutside(shown.name));
