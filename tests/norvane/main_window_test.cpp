@@ -1,8 +1,4 @@
 // SPDX-License-Identifier: MIT
-<<<<<<< HEAD
-#include "norvane/main_window.h"
-=======
->>>>>>> shape
 #include "support/caption_fit.h"
 #include "support/norvane_window_fixture.h"
 
