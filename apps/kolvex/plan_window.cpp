@@ -7,7 +7,7 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "messages.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"

@@ -7,7 +7,7 @@
 #include "klz/object_plan.h"
 #include "klz/select.h"
 #include "klz/shape_mesh.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 #include "support/tree_fixture.h"
 #include "tree_sample.h"
 

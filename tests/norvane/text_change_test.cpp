@@ -2,7 +2,7 @@
 // Changing a mission's text from the window: the dialog that a double-click or the list's context
 // menu opens, what OK, Return, Escape and Cancel do, the warning for characters that Windows-1251
 // lacks, and the reports of failures.
-#include "edit_text_dialog.h"
+#include "norvane/edit_text_dialog.h"
 
 #include "support/norvane_window_fixture.h"
 #include "io/little_endian.h"

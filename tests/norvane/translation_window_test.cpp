@@ -2,7 +2,7 @@
 // Translating the whole database from the window: the two commands in the list's context menu and
 // their shortcuts, the save dialog's types and name, the plan dialog and its choices, the write,
 // the reload that keeps the selection, and the refusals that change nothing.
-#include "import_plan_dialog.h"
+#include "norvane/import_plan_dialog.h"
 
 #include "interchange/csv.h"
 #include "interchange/po.h"

@@ -5,7 +5,7 @@
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 
-#include "main_window.h"
+#include "norvane/main_window.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 
 #include "interchange/utf8.h"
 #include "io/little_endian.h"
