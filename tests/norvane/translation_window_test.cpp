@@ -27,14 +27,13 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third"},
                                        {6000, "end"}};
-
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::string readText(const fs::path& path)
 {
@@ -79,7 +78,7 @@ protected:
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)
     {
-        dialogs.answerOpen(qpath(file));
+        dialogs.answerOpen(qtPath(file));
         press(Qt::Key_I);
         auto* d = planDialog();
         EXPECT_TRUE(d && d->isVisible());
@@ -122,7 +121,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     EXPECT_TRUE(action("ExportTexts")->isEnabled());
     EXPECT_TRUE(action("ImportTexts")->isEnabled());
     kvtest::writeFile(path, buildDb(Database, -1));
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     action("tb")->trigger();
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     EXPECT_FALSE(action("ImportTexts")->isEnabled());
@@ -133,8 +132,8 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     openDatabase(buildDb(Database));
     const auto po = dir.file("chosen.po");
     const auto csv = dir.file("chosen.csv");
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(csv), 1});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(po), 0});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(csv), 1});
     press(Qt::Key_E);
     action("ExportTexts")->trigger();
 
@@ -277,7 +276,7 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     // A file that does not parse: its line and column.
     const auto broken = dir.file("broken.po");
     std::ofstream(broken, std::ios::binary) << "msgctxt \"5000\"\nmsgid \"First\nmsgstr \"\"\n";
-    dialogs.answerOpen(qpath(broken));
+    dialogs.answerOpen(qtPath(broken));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);
