@@ -64,9 +64,15 @@ void addKlzCommands(CLI::App& app, Console& console)
                 "Exit status 0 when nothing differs, 1 when something does.");
     diff->add_option("A", arguments->tree, "the first tree")->required();
     diff->add_option("B", arguments->other, "the second tree")->required();
-    addFormat(*diff, *arguments);
+    diff->add_option("--format", arguments->format,
+                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
+                     "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
+        ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
-        diffKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), arguments->format == "json");
+        const DiffFormat format = arguments->format == "patch" ? DiffFormat::Patch
+                                  : arguments->format == "text" ? DiffFormat::Text
+                                                                : DiffFormat::Json;
+        diffKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), format);
     });
     addKlzGltfCommand(*group, console);
 }

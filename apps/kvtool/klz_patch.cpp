@@ -7,7 +7,7 @@
 #include "klz/record_batch.h"
 #include "json_stream.h"
 #include "klz_common.h"
-#include "klz_walk.h"
+#include "klz/tree_walk.h"
 #include "values.h"
 
 #include <algorithm>
@@ -461,7 +461,7 @@ void applyKlzPatch(Console& console, const std::filesystem::path& tree, const st
             console.fail(Exit::Unusable, tree, klzWhere(bytes.error()), klzReason(bytes.error()));
             return;
         }
-        const std::int32_t link = section.linkOf(*bytes);
+        const std::int32_t link = section.linkAt(bytes->data());
         if (link != patch.object) {
             check.refuse(patch.where, what + ": the record belongs to " +
                                           (link >= 0 && link < doc.ObjectCount ? "object " + std::to_string(link)
