@@ -95,7 +95,7 @@ void addKlzCommands(CLI::App& app, Console& console)
         if (revertObject->count() > 0)
             part.object = arguments->object;
         if (revertKind->count() > 0)
-            part.kind = kindFromName(arguments->kind);
+            part.kind = kv::klz::kindOfWord(arguments->kind);
         if (revertRecord->count() > 0)
             part.record = arguments->record;
         if (revertField->count() > 0) {
