@@ -97,7 +97,7 @@ CompareTexts russianCompareTexts()
     return {QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Сравнить с файлом\u2026"),
             QStringLiteral("Вернуть оригинал"),            QStringLiteral("Сохранить изменения как патч\u2026"),
             QStringLiteral("Следующее отличие"),           QStringLiteral("Предыдущее отличие"),
-            QStringLiteral("Закончить сравнение с %1")};
+            QStringLiteral("Закончить сравнение")};
 }
 
 // The three commands named by their own texts keep them in every window.
@@ -107,7 +107,7 @@ CompareTexts englishCompareTexts()
     texts.compareFile = QStringLiteral("Compare with a file\u2026");
     texts.next = QStringLiteral("Next difference");
     texts.previous = QStringLiteral("Previous difference");
-    texts.end = QStringLiteral("End the comparison with %1");
+    texts.end = QStringLiteral("End the comparison");
     return texts;
 }
 
@@ -117,7 +117,7 @@ void CompareActions::comparing(bool on, const QString& originalName, bool canRev
         action->setEnabled(on);
     revert->setEnabled(on && canRevert);
     end->setVisible(on);
-    end->setText(end->property("kvText").toString().arg(on ? originalName : QString()));
+    end->setToolTip(originalName);
 }
 
 CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const CompareTexts& texts)
@@ -142,7 +142,6 @@ CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const Comp
     actions.revert = add(texts.revert, "RevertOriginal");
     actions.savePatch = add(texts.savePatch, "SavePatch");
     actions.end = add(texts.end, "EndCompare");
-    actions.end->setProperty("kvText", texts.end);
     for (QAction* action : {actions.next, actions.previous})
         window->addAction(action);
     actions.comparing(false);

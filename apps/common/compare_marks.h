@@ -44,7 +44,7 @@ struct CompareTexts {
     QString savePatch;   // "Сохранить изменения как патч…"
     QString next;        // F8
     QString previous;    // Shift+F8
-    QString end;         // ends the comparison; %1 the original's file name
+    QString end;         // ends the comparison
 };
 CompareTexts russianCompareTexts();
 CompareTexts englishCompareTexts();
@@ -62,7 +62,8 @@ struct CompareActions {
     QAction* previous = nullptr;
     QAction* end = nullptr;
 
-    // Enables what a comparison offers (revert as canRevert says) and names the original in end.
+    // Enables what a comparison offers (revert as canRevert says); end shows only then, with the
+    // original's name as its tooltip.
     void comparing(bool on, const QString& originalName = {}, bool canRevert = false);
 };
 CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const CompareTexts& texts);
