@@ -10,7 +10,7 @@
 #include "common/file_errors.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "history/backup.h"
 #include "messages.h"
 

@@ -5,7 +5,7 @@
 #include "common/compare_marks.h"
 #include "common/qt_text.h"
 #include "history/backup.h"
-#include "main_window.h"
+#include "norvane/main_window.h"
 #include "support/scripted_dialogs.h"
 #include "textdb_fixture.h"
 

@@ -2,13 +2,13 @@
 // Undo, redo and the history window of every rewrite of the database (insertions and text
 // changes), driven through the window and checked byte by byte; refusals when the database
 // changed anywhere outside the program, cannot be read or cannot be replaced.
-#include "atomic_commit.h"
-#include "edit_text_dialog.h"
-#include "import_plan_dialog.h"
+#include "norvane/atomic_commit.h"
+#include "norvane/edit_text_dialog.h"
+#include "norvane/import_plan_dialog.h"
 #include "interchange/po.h"
 #include "history/backup.h"
 #include "history/file_target.h"
-#include "main_window.h"
+#include "norvane/main_window.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_dialogs.h"
 #include "textdb_fixture.h"

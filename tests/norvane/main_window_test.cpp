@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "main_window.h"
 #include "support/caption_fit.h"
+#include "support/norvane_window_fixture.h"
 
 #include "io/little_endian.h"
-#include "support/scripted_dialogs.h"
 #include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
@@ -43,55 +42,8 @@ const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-// The scripted answers, seen through a seam that also notes what the window showed when the
-// open dialog came up.
-class WatchedDialogs final : public kvapp::Dialogs {
-public:
-    explicit WatchedDialogs(kvtest::ScriptedDialogs& answers) : answers_(answers) {}
-    std::optional<QString> openFile(QWidget* parent, const kvapp::OpenFileRequest& request) override
-    {
-        if (atOpen)
-            atOpen();
-        return answers_.openFile(parent, request);
-    }
-    std::optional<QString> saveFile(QWidget* parent, const kvapp::SaveFileRequest& request) override
-    {
-        return answers_.saveFile(parent, request);
-    }
-    void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
-    {
-        answers_.message(parent, title, text, icon);
-    }
-    bool confirm(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
-    {
-        return answers_.confirm(parent, title, text, icon);
-    }
-    void beep() override { answers_.beep(); }
-
-    std::function<void()> atOpen;
-
-private:
-    kvtest::ScriptedDialogs& answers_;
-};
-
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<norvane::MainWindow>(watched);
-        window->show();
-    }
-
-    template <class W>
-    W* find(const char* name)
-    {
-        auto* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QListWidget* list() { return find<QListWidget>("List1"); }
-    QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
-    QPushButton* button(const char* name) { return find<QPushButton>(name); }
     QWidget* about() { return find<QWidget>("Frame1"); }
 
     fs::path writeDb(const Bytes& bytes, const char* name = "textdb_en.def")
@@ -100,39 +52,12 @@ protected:
         kvtest::writeFile(path, bytes);
         return path;
     }
-    void open(const fs::path& path)
-    {
-        dialogs.answerOpen(qpath(path));
-        find<QAction>("tb")->trigger();
-    }
-    void clickRow(int row)
-    {
-        const QRect rect = list()->visualItemRect(list()->item(row));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
-    }
     bool insertionEnabled()
     {
         const bool l = list()->isEnabled(), t = box("Text1")->isEnabled(), c = button("Command1")->isEnabled();
         EXPECT_TRUE(l == t && t == c);
         return l && t && c;
     }
-    QStringList items()
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
-        return out;
-    }
-    void expectShown(const char* id, const char* image)
-    {
-        EXPECT_EQ(box("Text4")->text(), QString::fromLatin1(id));
-        EXPECT_EQ(box("Text3")->text(), QString::fromLatin1(image));
-    }
-
-    kvtest::TempDir dir;
-    kvtest::ScriptedDialogs dialogs;
-    WatchedDialogs watched{dialogs};
-    std::unique_ptr<norvane::MainWindow> window;
 };
 
 TEST_F(Form1Test, StartsEmptyAndInsertDoesNothingBeforeAnOpen)
@@ -426,7 +351,7 @@ TEST_F(Form1Test, CancelChangesNothingButHidesTheAbout)
     ASSERT_TRUE(about()->isVisible());
 
     bool aboutShownAtOpen = true;
-    watched.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
+    dialogs.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
     dialogs.answerOpen(std::nullopt);
     find<QAction>("tb")->trigger();
     EXPECT_EQ(dialogs.openRequests.size(), 2u);

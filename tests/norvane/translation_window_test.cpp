@@ -2,12 +2,11 @@
 // Translating the whole database from the window: the two commands in the list's context menu and
 // their shortcuts, the save dialog's types and name, the plan dialog and its choices, the write,
 // the reload that keeps the selection, and the refusals that change nothing.
-#include "import_plan_dialog.h"
-#include "main_window.h"
+#include "norvane/import_plan_dialog.h"
 
 #include "interchange/csv.h"
 #include "interchange/po.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -44,38 +43,14 @@ std::string readText(const fs::path& path)
     return s.str();
 }
 
-class TranslationWindowTest : public ::testing::Test {
+class TranslationWindowTest : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<norvane::MainWindow>(dialogs);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(activate()); }
     // A shortcut pressed wherever the keyboard is.
     void press(Qt::Key key)
     {
         QWidget* at = QApplication::focusWidget();
         QTest::keyClick(at ? at : window.get(), key, Qt::ControlModifier);
-    }
-
-    template <class W>
-    W* find(QObject* in, const char* name)
-    {
-        auto* w = in->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QListWidget* list() { return find<QListWidget>(window.get(), "List1"); }
-    QAction* action(const char* name) { return find<QAction>(window.get(), name); }
-
-    void open(const Bytes& bytes)
-    {
-        kvtest::writeFile(path, bytes);
-        dialogs.answerOpen(qpath(path));
-        action("tb")->trigger();
-        ASSERT_TRUE(dialogs.messages.empty());
     }
     norvane::ImportPlanDialog* planDialog()
     {
@@ -109,11 +84,6 @@ protected:
         EXPECT_TRUE(d && d->isVisible());
         return d;
     }
-
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    std::unique_ptr<norvane::MainWindow> window;
 };
 
 } // namespace
@@ -125,7 +95,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     for (QAction* a : window->menuBar()->actions())
         bar << a->text();
     EXPECT_EQ(bar, (QStringList{QStringLiteral("Open"), QStringLiteral("Help...")}));
-    EXPECT_EQ(find<QMenu>(window.get(), "opp")->actions().size(), 1);
+    EXPECT_EQ(find<QMenu>("opp")->actions().size(), 1);
 
     QStringList menu;
     for (QAction* a : list()->actions())
@@ -151,7 +121,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     press(Qt::Key_E);
     EXPECT_TRUE(dialogs.saveTypedRequests.empty());
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     EXPECT_TRUE(action("ExportTexts")->isEnabled());
     EXPECT_TRUE(action("ImportTexts")->isEnabled());
     kvtest::writeFile(path, buildDb(Database, -1));
@@ -163,7 +133,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
 
 TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     const auto po = dir.file("chosen.po");
     const auto csv = dir.file("chosen.csv");
     dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
@@ -196,7 +166,7 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 
 TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     list()->setCurrentRow(1); // mission 5001
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"5001", "Zweite\nZeile"}, {"5002", ""}}));
     ASSERT_NE(d, nullptr);
@@ -219,7 +189,7 @@ TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelecti
 
 TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"4242", "x"}, {"6000", "\xE2\x9C\x93"}, {"5002", "Dritte"}}));
     ASSERT_NE(d, nullptr);
     auto* problems = find<QListWidget>(d, "PlanProblems");
@@ -242,7 +212,7 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
 
 TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     // A source that is no longer the stored text: "source changed" unless by key.
     std::ofstream(dir.file("stale.po"), std::ios::binary)
         << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
@@ -262,7 +232,7 @@ TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
 
 TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     const Bytes original = buildDb(Database);
 
     // A file that does not parse: its line and column.

@@ -2,9 +2,8 @@
 // What may differ on Windows: folders and names with Cyrillic letters and spaces, and a database
 // that another program holds open (a sharing violation: reported like any file that cannot be
 // opened or written, and nothing lost, no temporary file left behind).
-#include "main_window.h"
 #include "support/held_open.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -37,26 +36,6 @@ std::size_t filesIn(const fs::path& dir)
                                                   [](const fs::directory_entry& e) { return e.path().extension() != ".bak"; }));
 }
 
-struct Window {
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
-
-    Window() { window.show(); }
-    template <class W>
-    W* find(const char* name) { return window.findChild<W*>(QString::fromLatin1(name)); }
-    void open(const fs::path& path)
-    {
-        dialogs.answerOpen(qpath(path));
-        find<QAction>("tb")->trigger();
-    }
-    int listed() { return find<QListWidget>("List1")->count(); }
-    void insert(const char* text)
-    {
-        find<QLineEdit>("Text1")->setText(QString::fromLatin1(text));
-        QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
-    }
-};
-
 } // namespace
 
 TEST(NorvanePaths, CyrillicLettersAndSpacesInFoldersAndName)
@@ -67,11 +46,11 @@ TEST(NorvanePaths, CyrillicLettersAndSpacesInFoldersAndName)
     const fs::path path = folder / fs::path(u"textdb_ru копия.def");
     kvtest::writeFile(path, buildDb(Database));
 
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_EQ(w.find<QLineEdit>("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
-    EXPECT_EQ(w.listed(), 1);
+    EXPECT_EQ(w.list()->count(), 1);
     w.insert("new text");
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_EQ(w.dialogs.messages[0].text, "All Right!");
@@ -85,11 +64,11 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
     kvtest::TempDir dir;
     const fs::path path = dir.file("textdb_en.def");
     kvtest::writeFile(path, buildDb(Database));
-    Window missing;
+    kvtest::NorvaneWindow missing;
     missing.open(dir.file("missing.def"));
     ASSERT_EQ(missing.dialogs.messages.size(), 1u);
 
-    Window w;
+    kvtest::NorvaneWindow w;
     {
         kvtest::HeldOpen other(path, 0);
         w.open(path);
@@ -104,7 +83,7 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
     EXPECT_EQ(form(w.dialogs.messages[0].text, path),
               QStringLiteral("ERROR!\n\nThe database <path> was not loaded. It cannot be opened "));
     EXPECT_EQ(w.dialogs.messages[0].icon, missing.dialogs.messages[0].icon);
-    EXPECT_EQ(w.listed(), 0);
+    EXPECT_EQ(w.list()->count(), 0);
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
@@ -116,7 +95,7 @@ TEST(NorvaneHeldOpen, InsertionIsRefusedAndLeavesTheOldDatabase)
     kvtest::TempDir dir;
     const fs::path path = dir.file("textdb_en.def");
     kvtest::writeFile(path, buildDb(Database));
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     ASSERT_TRUE(w.dialogs.messages.empty());
     for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
@@ -133,7 +112,7 @@ TEST(NorvaneHeldOpen, InsertionIsRefusedAndLeavesTheOldDatabase)
         EXPECT_TRUE(text.contains("Nothing was changed.")) << text.toStdString();
         EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
         EXPECT_EQ(filesIn(dir.path()), 1u);
-        EXPECT_EQ(w.listed(), 1);
+        EXPECT_EQ(w.list()->count(), 1);
     }
     w.dialogs.messages.clear();
     w.insert("new text");
@@ -151,7 +130,7 @@ TEST(NorvaneHeldOpen, ReplacedUnderAReaderThatAllowsItWhole)
     const fs::path path = dir.file("textdb_en.def");
     const Bytes old = buildDb(Database);
     kvtest::writeFile(path, old);
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

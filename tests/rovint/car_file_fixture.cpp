@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "car_file_fixture.h"
 
-#include "startup.h"
+#include "rovint/startup.h"
 
 #include <QLineEdit>
 #include <QListWidget>

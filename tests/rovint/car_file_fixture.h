@@ -4,7 +4,7 @@
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 
-#include "main_window.h"
+#include "rovint/main_window.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 
 #include "interchange/utf8.h"
 #include "io/little_endian.h"
@@ -28,33 +28,8 @@ constexpr int ElementArrayBuffer = 34963;
 constexpr int Float = 5126;
 constexpr int UnsignedShort = 5123;
 
-// The kind as the plan window names it, and as a word of the code's names.
-std::string_view kindName(PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return "Из scene.4ds";
-    case PrimitiveKind::Box: return "Куб";
-    case PrimitiveKind::RotatedBox: return "Рот. куб";
-    case PrimitiveKind::Cylinder: return "Цилиндр";
-    case PrimitiveKind::Plane: return "Плоскость";
-    case PrimitiveKind::Sphere: return "Сфера";
-    }
-    return {};
-}
-
-// The kind as kvtool's dump and patches name it.
-std::string_view kindWord(PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return "Face";
-    case PrimitiveKind::Box: return "Box";
-    case PrimitiveKind::RotatedBox: return "RotatedBox";
-    case PrimitiveKind::Cylinder: return "Cylinder";
-    case PrimitiveKind::Plane: return "Plane";
-    case PrimitiveKind::Sphere: return "Sphere";
-    }
-    return {};
-}
+// The kind as the plan window names it, in UTF-8.
+std::string kindName(PrimitiveKind kind) { return interchange::toUtf8(klz::kindCaption(kind)); }
 
 // What a viewer should know of a kind's mesh, where it is not the shape itself.
 std::string_view kindNote(PrimitiveKind kind)
@@ -109,7 +84,7 @@ Json singleValue(float value)
 
 std::string recordName(PrimitiveKind kind, std::int32_t item)
 {
-    return text(kindName(kind)) + " " + std::to_string(std::int64_t{item} + 1);
+    return kindName(kind) + " " + std::to_string(std::int64_t{item} + 1);
 }
 
 // The record's place: its kind, its number in the kind's section (from 0, as kvtool's dump and
