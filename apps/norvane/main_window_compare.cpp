@@ -187,7 +187,7 @@ void MainWindow::SavePatch_Click()
 {
     if (!comparison_)
         return;
-    const auto text = kv::textdb::textDbPatchText(comparison_->diffs);
+    const auto text = kv::textdb::textDbPatchText(comparison_->diffs, comparison_->original, comparison_->database);
     if (!text) {
         const TextDiff& entry = text.error();
         const QString what = entry.kind == TextDiffKind::Added ? QStringLiteral("has the entry %1, which the original lacks")

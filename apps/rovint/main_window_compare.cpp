@@ -173,7 +173,7 @@ void MainWindow::SavePatch_Click()
                                                QStringLiteral("json"), file.completeBaseName() + QStringLiteral(".patch.json")});
     if (!path)
         return;
-    const std::string text = carIndexPatchText(comparison_->changes);
+    const std::string text = carIndexPatchText(comparison_->changes, comparison_->original, Index.File.path());
     const auto written = kv::filecommit::replaceFile(kvapp::toPath(*path), std::as_bytes(std::span(text)));
     if (!written) {
         dialogs_.message(this, formCaption(),

@@ -29,9 +29,12 @@ void appendValue(std::string& out, CarFieldId field, std::span<const std::byte> 
 
 } // namespace
 
-std::string carIndexPatchText(std::span<const CarFieldChange> changes)
+std::string carIndexPatchText(std::span<const CarFieldChange> changes, const std::filesystem::path& a,
+                              const std::filesystem::path& b)
 {
-    std::string out = "{\"kvtool\":\"carindex patch\",\"version\":1,\"changes\":[";
+    std::string out = "{\"kvtool\":\"carindex patch\"";
+    interchange::appendJsonPaths(out, a, b);
+    out += ",\"changes\":[";
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const CarFieldChange& change = changes[i];
         out += i == 0 ? "\n{" : ",\n{";

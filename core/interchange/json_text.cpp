@@ -34,6 +34,18 @@ void appendJsonString(std::string& out, std::string_view utf8Text)
     out += '"';
 }
 
+void appendJsonPaths(std::string& out, const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    const auto utf8 = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    out += ",\"a\":";
+    appendJsonString(out, utf8(a));
+    out += ",\"b\":";
+    appendJsonString(out, utf8(b));
+}
+
 std::string hexText(std::span<const std::byte> bytes)
 {
     std::string out;
