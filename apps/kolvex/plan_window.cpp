@@ -33,7 +33,7 @@ using kv::klz::PlanStatus;
 
 QString recordName(kv::klz::PrimitiveKind kind, std::int32_t item)
 {
-    return planKindName(kind) + QStringLiteral(", Клиппинг № ") +
+    return kvapp::toQString(kv::klz::kindCaption(kind)) + QStringLiteral(", Клиппинг № ") +
            kvapp::toQString(kv::intToText(std::int64_t{item} + 1));
 }
 

@@ -113,6 +113,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     setFont(fittingFont());
     buildControls();
     buildHistory();
+    buildComparison();
     kvapp::pressFocusedButtonOnEnter(this);
     if (auto shown = kv::history::identify(kv::filecommit::systemCalls(), Index.File.path()))
         shownFile_ = std::move(*shown);
@@ -216,13 +217,19 @@ void MainWindow::List1_Click(int row)
     Text4->setText(shownText(ShownRecord.shadowModel));
 }
 
+bool MainWindow::refuseReadOnly()
+{
+    if (Index.Access == CarIndexAccess::ReadWrite)
+        return false;
+    dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
+                     kvapp::MessageIcon::Exclamation);
+    return true;
+}
+
 void MainWindow::Command2_Click()
 {
-    if (Index.Access != CarIndexAccess::ReadWrite) {
-        dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
-                         kvapp::MessageIcon::Exclamation);
+    if (refuseReadOnly())
         return;
-    }
     if (!ShownRecordIsCurrent) {
         dialogs_.message(this, formCaption(), unreadRecordText(CurrentRecord), kvapp::MessageIcon::Exclamation);
         return;
@@ -251,13 +258,17 @@ void MainWindow::Command2_Click()
     record.systemName = encodeCarField(kvapp::toU16(Text2->text()));
     record.model = encodeCarField(kvapp::toU16(Text3->text()));
     record.shadowModel = encodeCarField(kvapp::toU16(Text4->text()));
+    writeCar(record);
+}
 
+bool MainWindow::writeCar(const CarIndexRecord& record)
+{
     // The one write step: the same file still, holding the record as shown, under the write's lock;
     // then the backup, then the record's 168 bytes in place.
     if (!shownFile_) {
         dialogs_.message(this, formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
                          kvapp::MessageIcon::Exclamation);
-        return;
+        return false;
     }
     const auto offset = static_cast<std::uint64_t>(carRecordOffset(CurrentRecord));
     std::error_code ec;
@@ -302,7 +313,7 @@ void MainWindow::Command2_Click()
             dialogs_.message(this, formCaption(), saveFailureText(kv::FileError{kv::FileErrorKind::WriteFailed, done.error().path,
                                                                                 -1, done.error().system}),
                              kvapp::MessageIcon::Critical);
-        return;
+        return false;
     }
     history_->recorded(saveStep(*before, record));
     ShownRecord = record;
@@ -313,6 +324,8 @@ void MainWindow::Command2_Click()
     Text4->setText(shownText(record.shadowModel));
     if (QListWidgetItem* entry = List1->item(rowOfRecord(CurrentRecord)))
         entry->setText(Text1->text());
+    refreshComparison();
+    return true;
 }
 
 } // namespace rovint
