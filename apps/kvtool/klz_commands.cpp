@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "klz_commands.h"
 
+#include "write_step.h"
+
 #include "klz_diff.h"
 #include "klz_dump.h"
 #include "klz_gltf_command.h"
@@ -14,6 +16,10 @@ namespace kvtool {
 
 namespace {
 
+constexpr const char* ReplacedTree =
+    "The tree is replaced whole, so a killed write leaves it wholly old or wholly new; before the first\n"
+    "change TREE.bak is made when there is none.\n";
+
 struct KlzArguments {
     std::string tree;
     std::string other;
@@ -25,6 +31,7 @@ struct KlzArguments {
     bool force = false;
     std::string format = "json";
     bool dryRun = false;
+    bool noBackup = false;
 };
 
 void addFormat(CLI::App& command, KlzArguments& arguments)
@@ -57,7 +64,7 @@ void addKlzCommands(CLI::App& app, Console& console)
 
     CLI::App* apply = group->add_subcommand(
         "apply",
-        "Write the field values of one or more JSON patches into the tree, in place. A patch is a dump\n"
+        "Write the field values of one or more JSON patches into the tree. A patch is a dump\n"
         "({\"objects\": ...}) or a list of changes, as 'klz diff --format patch' writes it:\n"
         "  {\"changes\": [{\"object\": 0, \"kind\": \"Face\", \"record\": 3, \"field\": \"vertex1\",\n"
         "                \"from\": 1, \"to\": 2}]}\n"
@@ -70,11 +77,13 @@ void addKlzCommands(CLI::App& app, Console& console)
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
     apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
+    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the tree to TREE.bak");
+    apply->footer(std::string(ReplacedTree) + WriteExitStatuses);
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
             patches.push_back(pathFromUtf8(patch));
-        applyKlzPatches(console, pathFromUtf8(arguments->tree), patches, ApplyOptions{arguments->dryRun, arguments->force});
+        applyKlzPatches(console, pathFromUtf8(arguments->tree), patches, ApplyOptions{arguments->dryRun, arguments->force, !arguments->noBackup});
     });
 
     CLI::App* revert = group->add_subcommand(
@@ -90,6 +99,8 @@ void addKlzCommands(CLI::App& app, Console& console)
         revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
     CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);
     revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
+    revert->add_flag("--no-backup", arguments->noBackup, "write without first copying the tree to TREE.bak");
+    revert->footer(std::string(ReplacedTree) + WriteExitStatuses);
     revert->callback([&console, arguments, revertObject, revertKind, revertRecord, revertField] {
         kv::klz::TreePart part;
         if (revertObject->count() > 0)
@@ -109,7 +120,8 @@ void addKlzCommands(CLI::App& app, Console& console)
                 return;
             }
         }
-        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun);
+        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun,
+                  !arguments->noBackup);
     });
 
     CLI::App* diff = group->add_subcommand(

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "klz_patch.h"
 
-#include "history/backup.h"
-#include "io/binary_file.h"
+#include "io/memory_bytes.h"
 #include "klz/field_tables.h"
 #include "klz_common.h"
 #include "klz_patch_reader.h"
 #include "values.h"
+#include "write_step.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,24 +30,23 @@ std::string value(const FieldAddress& at, kv::FieldValue v)
     return valueText(v, fieldTable(at.kind)[at.row].type, false);
 }
 
+// The tree read whole, with its identity: planned against these bytes, written by replacing the
+// file with a changed copy once it is found still holding them.
 struct OpenTree {
     KlzDocument doc;
-    std::optional<kv::BinaryFile> file;
+    std::optional<kv::history::ReadFile> read;
+    std::optional<kv::MemoryBytes> file;
     std::uint64_t size = 0;
 };
 
 bool openTree(Console& console, const std::filesystem::path& path, OpenTree& tree)
 {
-    if (!loadTree(console, path, tree.doc))
+    auto read = readForChange(console, path);
+    if (!read || !loadTree(console, path, tree.doc))
         return false;
-    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
-    auto size = file ? file->size() : kv::Expected<std::uint64_t, kv::FileError>(kv::unexpected(file.error()));
-    if (!size) {
-        console.fail(Exit::Unusable, path, "", klzReason(klzErrorFrom(size.error())));
-        return false;
-    }
-    tree.file.emplace(std::move(*file));
-    tree.size = *size;
+    tree.file.emplace(std::span<const std::byte>(read->bytes));
+    tree.size = read->bytes.size();
+    tree.read = std::move(*read);
     return true;
 }
 
@@ -135,16 +134,6 @@ std::string overwrittenText(const PatchConflict& c, const std::vector<std::files
            (c.from ? value(c.at, *c.from) : "?") + ") -> " + value(c.at, c.to);
 }
 
-bool markedReadOnly(const std::filesystem::path& path)
-{
-    using std::filesystem::perms;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular)
-        return false;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 std::string summaryOf(const PatchPlan& plan)
 {
     return counted(plan.fieldsToWrite, "field", "fields") + " in " + counted(plan.writes.size(), "record", "records");
@@ -177,39 +166,22 @@ bool tellRefusals(Console& console, const OpenTree& tree, const std::filesystem:
     return false;
 }
 
-// Writes the plan into the tree in place, the original kept as NAME.bak once.
-void writePlan(Console& console, const std::filesystem::path& path, const PatchPlan& plan, const char* verb)
+// Writes the plan into a copy of the tree read and replaces the tree with it (old or new after a
+// crash), the original kept as NAME.bak once unless told otherwise.
+void writePlan(Console& console, const std::filesystem::path& path, const OpenTree& tree, const PatchPlan& plan,
+               const char* verb, bool backup)
 {
     if (plan.writes.empty()) {
         console.out << "nothing to change" << (plan.alreadyApplied > 0 ? ": " + counted(plan.alreadyApplied, "field", "fields") + " already applied" : std::string()) << '\n';
         return;
     }
-    if (markedReadOnly(path)) {
-        console.fail(Exit::Refused, path, "", "the file is read-only: make it writable to change it; nothing was written");
+    kv::MemoryBytes changed(std::span<const std::byte>(tree.read->bytes));
+    if (auto done = applyPlan(changed, plan); !done) {
+        console.fail(Exit::Unusable, path, klzWhere(done.error()), klzReason(done.error()));
         return;
     }
-    if (auto kept = kv::history::ensureBackup(path); !kept) {
-        console.fail(Exit::Refused, kept.error().path, "",
-                     "cannot keep the original as a backup (" + kept.error().system.message() + "); nothing was written");
+    if (!replaceRead(console, *tree.read, changed.bytes(), backup))
         return;
-    }
-    auto writable = kv::BinaryFile::open(path, kv::BinaryFile::Mode::ReadWrite);
-    if (!writable) {
-        console.fail(Exit::Refused, path, "", "cannot open the file for writing" +
-                                                  (writable.error().system ? " (" + writable.error().system.message() + ")" : std::string()) +
-                                                  "; nothing was written");
-        return;
-    }
-    if (auto done = applyPlan(*writable, plan); !done) {
-        console.fail(Exit::Unusable, path, klzWhere(done.error()),
-                     klzReason(done.error()) + "; the original is kept in " + utf8Path(kv::history::backupPath(path)));
-        return;
-    }
-    if (auto closed = writable->close(); !closed) {
-        console.fail(Exit::Unusable, path, "", "cannot write: " + closed.error().system.message() +
-                                                   "; the original is kept in " + utf8Path(kv::history::backupPath(path)));
-        return;
-    }
     console.out << verb << ' ' << summaryOf(plan) << alreadyText(plan) << '\n';
 }
 
@@ -234,7 +206,6 @@ void planAndWrite(Console& console, const std::filesystem::path& path, OpenTree&
                   ApplyOptions options, const char* verb)
 {
     auto plan = planPatch(tree.doc, *tree.file, changes, options.force);
-    (void)tree.file->close();
     if (!plan) {
         console.fail(Exit::Unusable, path, klzWhere(plan.error()), klzReason(plan.error()));
         return;
@@ -246,7 +217,7 @@ void planAndWrite(Console& console, const std::filesystem::path& path, OpenTree&
     if (options.dryRun)
         listPlan(console, *plan);
     else
-        writePlan(console, path, *plan, verb);
+        writePlan(console, path, tree, *plan, verb, options.backup);
 }
 
 } // namespace
@@ -273,7 +244,7 @@ void applyKlzPatches(Console& console, const std::filesystem::path& path, const 
 }
 
 void revertKlz(Console& console, const std::filesystem::path& path, const std::filesystem::path& originalPath,
-               const TreePart& part, bool dryRun)
+               const TreePart& part, bool dryRun, bool backup)
 {
     OpenTree tree;
     OpenTree original;
@@ -298,7 +269,6 @@ void revertKlz(Console& console, const std::filesystem::path& path, const std::f
                      klzReason(done.error().error));
         return;
     }
-    (void)original.file->close();
     if (structural > 0) {
         console.fail(Exit::Refused, path, "",
                      "the part named differs from the original in more than field values (" +
@@ -307,7 +277,7 @@ void revertKlz(Console& console, const std::filesystem::path& path, const std::f
         return;
     }
     // The tree's own values are the "from" of each change: nothing else can conflict.
-    planAndWrite(console, path, tree, revertChanges(held, part), {originalPath}, ApplyOptions{dryRun, false}, "reverted");
+    planAndWrite(console, path, tree, revertChanges(held, part), {originalPath}, ApplyOptions{dryRun, false, backup}, "reverted");
 }
 
 } // namespace kvtool
