@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/file_errors.h"
 
+#include "common/qt_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -76,6 +78,54 @@ QString failureCause(const std::error_code& code, Language language)
     return (ru ? QStringLiteral("ошибка системы %1: %2") : QStringLiteral("system error %1: %2"))
         .arg(code.value())
         .arg(QString::fromLocal8Bit(code.message()).trimmed());
+}
+
+QString writeFailure(const kv::history::WriteError& error, Language language)
+{
+    using kv::history::WriteErrorKind;
+    const bool ru = language == Language::Russian;
+    const QString path = displayPath(error.path);
+    const QString cause = failureCause(error.system, language);
+    switch (error.kind) {
+    case WriteErrorKind::Missing:
+        return (ru ? QStringLiteral("файл %1 не найден: он удалён, перемещён или на его месте папка")
+                   : QStringLiteral("the file %1 is not there: it was removed or moved, or a folder stands in its place"))
+            .arg(path);
+    case WriteErrorKind::ChangedOutside:
+        return (ru ? QStringLiteral("файл %1 изменён или заменён другой программой после того, как был показан")
+                   : QStringLiteral("the file %1 was changed or replaced by another program since it was shown"))
+            .arg(path);
+    case WriteErrorKind::Locked:
+        return (ru ? QStringLiteral("файл %1 сейчас записывает другая программа")
+                   : QStringLiteral("another program is writing the file %1 now"))
+            .arg(path);
+    case WriteErrorKind::ReadOnly:
+        return (ru ? QStringLiteral("файл %1 только для чтения") : QStringLiteral("the file %1 is read-only")).arg(path);
+    case WriteErrorKind::FolderNotWritable:
+        return (ru ? QStringLiteral("в папку %1 нельзя записывать, а файл заменяется новым файлом, записанным в его папке")
+                   : QStringLiteral("the folder %1 is not writable; the file is replaced through a new file written in its "
+                                    "folder, so the folder must be writable"))
+            .arg(path);
+    case WriteErrorKind::SeveralNames:
+        return (ru ? QStringLiteral("у файла %1 несколько имён (жёстких ссылок: %2): замена оставила бы под остальными "
+                                    "именами прежнее содержимое; сделайте файлу отдельную копию")
+                   : QStringLiteral("the file %1 has several names (%2 hard links): replacing it would leave the old "
+                                    "contents under the other names; give the file a copy of its own first"))
+            .arg(path)
+            .arg(error.names);
+    case WriteErrorKind::SameAsInput:
+        return (ru ? QStringLiteral("файл %1 — это исходный файл") : QStringLiteral("the file %1 is the file read")).arg(path);
+    case WriteErrorKind::BackupFailed:
+        return (ru ? QStringLiteral("не удалось сделать резервную копию %1: %2") : QStringLiteral("the backup %1 cannot be made: %2"))
+            .arg(path, cause);
+    case WriteErrorKind::ReadFailed:
+        return (ru ? QStringLiteral("не удалось прочитать файл %1: %2") : QStringLiteral("the file %1 cannot be read: %2"))
+            .arg(path, cause);
+    case WriteErrorKind::WriteFailed:
+        break;
+    }
+    return (ru ? QStringLiteral("не удалось записать файл %1: %2") : QStringLiteral("the file %1 cannot be written: %2"))
+        .arg(path, cause);
 }
 
 } // namespace kvapp

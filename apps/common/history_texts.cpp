@@ -1,45 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "history_texts.h"
 
+#include "common/file_errors.h"
+
 #include <system_error>
 
 namespace kvapp {
 
-namespace {
-
-QString russianReason(const std::error_code& code)
-{
-    if (code == std::errc::no_such_file_or_directory)
-        return QStringLiteral("файл не найден: он удалён или перемещён");
-    if (code == std::errc::permission_denied || code == std::errc::read_only_file_system ||
-        code == std::errc::operation_not_permitted)
-        return QStringLiteral("нет прав на запись (файл или папка только для чтения)");
-    if (code == std::errc::no_space_on_device || code == std::errc::file_too_large)
-        return QStringLiteral("на диске не хватает места");
-    if (code == std::errc::is_a_directory)
-        return QStringLiteral("на месте файла папка");
-    if (!code)
-        return QStringLiteral("причина неизвестна");
-    return QString::fromLocal8Bit(code.message());
-}
-
-QString englishReason(const std::error_code& code)
-{
-    if (code == std::errc::no_such_file_or_directory)
-        return QStringLiteral("the file is not there: it was removed or moved");
-    if (code == std::errc::permission_denied || code == std::errc::read_only_file_system ||
-        code == std::errc::operation_not_permitted)
-        return QStringLiteral("no permission to write (the file or its folder is read-only)");
-    if (code == std::errc::no_space_on_device || code == std::errc::file_too_large)
-        return QStringLiteral("the disk is full");
-    if (code == std::errc::is_a_directory)
-        return QStringLiteral("a folder stands in the file's place");
-    if (!code)
-        return QStringLiteral("the reason is unknown");
-    return QString::fromLocal8Bit(code.message());
-}
-
-} // namespace
 
 HistoryTexts russianHistoryTexts()
 {
@@ -62,7 +29,9 @@ HistoryTexts russianHistoryTexts()
     t.noBackup = QStringLiteral(
         "Не удалось сохранить копию файла перед первым изменением (%1): %2.\nЗаписать изменение без копии?");
     t.dropped = QStringLiteral("Самые старые шаги (%1) удалены из истории: на них не хватает памяти.");
-    t.reason = russianReason;
+    t.reason = [](const std::error_code& code) { return failureCause(code, Language::Russian); };
+    t.nothingWritten = QStringLiteral("Ничего не записано.");
+    t.language = Language::Russian;
     return t;
 }
 
@@ -88,7 +57,9 @@ HistoryTexts englishHistoryTexts()
         "The copy of the database before its first change (%1) cannot be made: %2.\nWrite the change without a "
         "copy?");
     t.dropped = QStringLiteral("The oldest steps (%1) were dropped from the history: they no longer fit in memory.");
-    t.reason = englishReason;
+    t.reason = [](const std::error_code& code) { return failureCause(code, Language::English); };
+    t.nothingWritten = QStringLiteral("Nothing was written.");
+    t.language = Language::English;
     return t;
 }
 

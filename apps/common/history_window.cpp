@@ -284,6 +284,13 @@ void SessionHistory::report(const kv::history::HistoryError& error)
     const QString path = shownPath(error.path);
     const QString reason = error.reason.empty() ? texts_.reason(error.system) : toQString(error.reason);
     QString text;
+    if (error.refusal) {
+        text = writeFailure(kv::history::WriteError{*error.refusal, error.path, error.system, 0}, texts_.language);
+        text[0] = text[0].toUpper();
+        dialogs_.message(owner_, texts_.messageTitle, text + QStringLiteral(".\n") + texts_.nothingWritten,
+                         MessageIcon::Exclamation);
+        return;
+    }
     switch (error.kind) {
     case HistoryErrorKind::NothingToDo: return;
     case HistoryErrorKind::ChangedOutside: text = texts_.changedOutside; break;

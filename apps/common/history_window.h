@@ -5,6 +5,7 @@
 // window that lists the steps, the backup before the first write, and the messages of a refused
 // or failed undo. The history itself is core data (kv::history::WriteHistory); the window only
 // shows it and gives it the file to write through.
+#include "common/file_errors.h"
 #include "history/write_history.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ struct HistoryTexts {
     QString leftMixed;        // %1 the path, %2 the reason, %3 the backup: a step could not be restored
     QString noBackup;         // %1 the backup's path, %2 the reason; asks to write without one
     QString dropped;          // %1 how many of the oldest steps were dropped
+    QString nothingWritten;   // ends the message of a write the write step refused
+    Language language = Language::Russian; // of the failure causes
     QString arrow = QStringLiteral(" \u2192 ");
     // The system's reason in the tool's language.
     std::function<QString(const std::error_code&)> reason;

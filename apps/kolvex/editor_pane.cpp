@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor_pane.h"
 
+#include "filecommit/system_calls.h"
+
 #include "common/dialogs.h"
 #include "common/history_window.h"
 #include "common/list_click.h"
@@ -143,6 +145,7 @@ void EditorPane::ShowSelectedRecord(int row)
         return;
     auto values = kv::klz::readFields(context_.document.Path, *position, table_);
     if (!values) {
+        shownRecord_.clear();
         const Report report = fileErrorReport(FileAction::Show, values.error());
         context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
         return;
@@ -155,6 +158,8 @@ void EditorPane::ShowSelectedRecord(int row)
         boxes_[i]->setText(text);
         shown_[i] = ShownField{value, text};
     }
+    shownRecord_ = std::move(*values);
+    shownPosition_ = *position;
     emit recordShown(row);
 }
 
@@ -182,23 +187,60 @@ void EditorPane::SaveSelectedRecord()
         }
         values.push_back(*value);
     }
-    // The history takes the fields as they were before the write, and the backup is made first.
-    if (context_.history && !context_.history->beforeWrite(context_.document.Path))
-        return;
-    auto before = kv::klz::readFields(context_.document.Path, *position, table_);
-    if (!before) {
-        const Report report = fileErrorReport(FileAction::Save, before.error());
-        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+    // The one write step: the same file still, holding the record as shown, under the write's lock;
+    // then the backup, then the fields in place, field by field.
+    if (shownRecord_.size() != table_.size() || shownPosition_ != *position) {
+        // No show of this record succeeded: the save takes the file's fields as they are now.
+        auto now = kv::klz::readFields(context_.document.Path, *position, table_);
+        if (!now) {
+            const Report report = fileErrorReport(FileAction::Save, now.error());
+            context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+            return;
+        }
+        shownRecord_ = std::move(*now);
+        shownPosition_ = *position;
+    }
+    if (!context_.shownFile || !*context_.shownFile) {
+        const Report report = changedOutsideReport(context_.document.Path);
+        if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
+            ShowSelectedRecord(selectedIndex());
         return;
     }
-    auto written = kv::klz::writeFields(context_.document.Path, *position, table_, values);
-    if (!written) {
-        const Report report = fileErrorReport(FileAction::Save, written.error());
-        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+    std::optional<kv::klz::KlzError> failed;
+    auto done = kv::history::writeInPlace(
+        kv::filecommit::systemCalls(), **context_.shownFile,
+        kv::klz::recordSaveStep(*position, table_, shownRecord_, values).changes,
+        [this](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
+            if (context_.history && !context_.history->beforeWrite(target))
+                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
+            return {};
+        },
+        [&](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
+            if (auto written = kv::klz::writeFields(target, *position, table_, values); !written) {
+                failed = written.error();
+                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::WriteFailed, target, {}, 0});
+            }
+            return {};
+        });
+    if (!done) {
+        using kv::history::WriteErrorKind;
+        const WriteErrorKind kind = done.error().kind;
+        if (failed) {
+            const Report report = fileErrorReport(FileAction::Save, *failed);
+            context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        } else if (kind == WriteErrorKind::ChangedOutside) {
+            const Report report = changedOutsideReport(context_.document.Path);
+            if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
+                ShowSelectedRecord(selectedIndex());
+        } else if (kind != WriteErrorKind::BackupFailed) {
+            const Report report = writeRefusalReport(done.error());
+            context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        }
         return;
     }
     if (context_.history)
-        context_.history->recorded(saveStep(*position, *before, values));
+        context_.history->recorded(saveStep(*position, shownRecord_, values));
+    shownRecord_ = values;
     emit recordSaved(selectedIndex());
 }
 
@@ -209,7 +251,7 @@ void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }
 kv::history::WriteStep EditorPane::saveStep(std::int32_t position, std::span<const kv::FieldValue> before,
                                             std::span<const kv::FieldValue> after) const
 {
-    kv::history::WriteStep step = kv::klz::recordSaveStep(position, table_, before, after, 0);
+    kv::history::WriteStep step = kv::klz::recordSaveStep(position, table_, before, after);
     QString where = context_.objectCaption ? context_.objectCaption->text() + QStringLiteral(", ") : QString();
     where += kvapp::toQString(kv::klz::kindCaption(descriptor_.kind));
     if (const QListWidgetItem* item = list_->item(selectedIndex()))

@@ -3,6 +3,7 @@
 // One record editor pane, built from its kind's field table and descriptor: a list of the
 // selected object's records, a column of labelled text boxes, and the zero and save buttons.
 // The boxes are the only copy of a record's values; show and save go to the file by its path.
+#include "history/file_write.h"
 #include "klz/document.h"
 #include "history/write_history.h"
 #include "klz/fields.h"
@@ -32,6 +33,8 @@ struct PaneContext {
     QLineEdit* recordOffsetBox; // Text8: P - 1 of the record last shown in any pane
     kvapp::SessionHistory* history = nullptr; // takes every save as a step
     QLabel* objectCaption = nullptr;          // Label1: names the object in a step's line
+    // The file as loaded: a save goes only to this same file, holding the record as shown.
+    const std::optional<kv::history::ShownFile>* shownFile = nullptr;
 };
 
 class EditorPane : public QFrame {
@@ -86,6 +89,9 @@ private:
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> boxes_;
     std::vector<std::optional<ShownField>> shown_;
+    // The selected record's fields as the last show read them from the file.
+    std::vector<kv::FieldValue> shownRecord_;
+    std::int32_t shownPosition_ = 0;
 };
 
 } // namespace kolvex

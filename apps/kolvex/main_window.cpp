@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
+#include "filecommit/system_calls.h"
+
 #include "common/application.h"
 #include "common/dialogs.h"
 #include "common/history_window.h"
@@ -254,7 +256,7 @@ void MainWindow::buildOverlays()
 
 void MainWindow::buildPanes()
 {
-    const PaneContext context{Document, dialogs_, Text8, history_, Label1};
+    const PaneContext context{Document, dialogs_, Text8, history_, Label1, &shownFile_};
     for (const PaneDescriptor& descriptor : paneDescriptors()) {
         auto* editor = new EditorPane(descriptor, context, this);
         editor->hide();
@@ -317,6 +319,7 @@ void MainWindow::Command1_Click()
 void MainWindow::LoadDocument(const QString& path)
 {
     history_->reset();
+    shownFile_.reset();
     plan_->objectChanged(std::nullopt, {});
     List1->clear();
     for (PrimitiveKind kind : ListClearOrder)
@@ -344,6 +347,8 @@ void MainWindow::LoadDocument(const QString& path)
         const std::int32_t count = entry.kind ? kv::klz::recordCount(Document, *entry.kind) : Document.ObjectCount;
         countCaptions_[i]->setText(text(entry.after) + kvapp::toQString(kv::intToText(count)));
     }
+    if (auto shown = kv::history::identify(kv::filecommit::systemCalls(), Document.Path))
+        shownFile_ = std::move(*shown);
     const auto size = static_cast<std::uint64_t>(file.size());
     if (const kv::klz::RecordsPastEnd past = kv::klz::recordsPastEnd(Document, size); past.any()) {
         const Report report = pastEndReport(path, size, past);

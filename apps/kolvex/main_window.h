@@ -4,6 +4,7 @@
 // pane area (placeholder or one of six record editors), the path line and three overlay panes.
 // Tests drive it through its controls, found by objectName, and answer its dialogs through the
 // Dialogs seam.
+#include "history/file_write.h"
 #include "klz/document.h"
 #include "klz/object_search.h"
 #include "klz/plan_view.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -107,6 +109,7 @@ private:
     std::array<QPushButton*, 6> kindButtons_{}; // by kind
     PlanWindow* plan_ = nullptr;
     kvapp::SessionHistory* history_ = nullptr;
+    std::optional<kv::history::ShownFile> shownFile_; // the file as loaded; every write checks it
 };
 
 } // namespace kolvex

@@ -6,6 +6,7 @@
 #include "common/history_texts.h"
 #include "common/history_window.h"
 #include "editor_pane.h"
+#include "filecommit/system_calls.h"
 #include "history/file_target.h"
 #include "plan_window.h"
 
@@ -20,7 +21,10 @@ void MainWindow::buildHistory()
         [this]() -> std::unique_ptr<kv::history::HistoryFile> {
             if (Document.Path.empty())
                 return nullptr;
-            return std::make_unique<kv::history::InPlaceFile>(Document.Path);
+            // Undo and redo go to the file loaded, locked, or nowhere.
+            return std::make_unique<kv::history::CheckedFile>(
+                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{Document.Path, Document.Path, {}, {}, 0}),
+                std::make_unique<kv::history::InPlaceFile>(Document.Path));
         },
         [this](std::span<const kv::history::WriteStep> moved) {
             // The records the steps wrote: shown again where a pane shows them, redrawn in the plan.

@@ -198,4 +198,21 @@ Report fileErrorReport(FileAction action, const kv::klz::KlzError& error)
     return {QStringLiteral("Ошибка файла"), text};
 }
 
+Report changedOutsideReport(const std::filesystem::path& path)
+{
+    QString text = kvapp::writeFailure({kv::history::WriteErrorKind::ChangedOutside, path, {}, 0}, kvapp::Language::Russian);
+    text[0] = text[0].toUpper();
+    return {QStringLiteral("Ошибка файла"), text + QStringLiteral(".\nНичего не записано.\n\nПоказать запись заново?")};
+}
+
+Report writeRefusalReport(const kv::history::WriteError& error)
+{
+    if (error.kind == kv::history::WriteErrorKind::ReadOnly)
+        return fileErrorReport(FileAction::Save, kv::klz::KlzError{kv::klz::KlzErrorKind::ReadOnlyFile, error.path, -1,
+                                                                  std::nullopt, error.system});
+    QString text = kvapp::writeFailure(error, kvapp::Language::Russian);
+    text[0] = text[0].toUpper();
+    return {QStringLiteral("Ошибка файла"), text + QStringLiteral(".\nНичего не записано.")};
+}
+
 } // namespace kolvex

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The window's own reports: refused texts and failed file access, in Russian.
+#include "history/file_write.h"
 #include "klz/klz_error.h"
 #include "klz/past_end.h"
 #include "text/field_text.h"
@@ -27,6 +28,12 @@ Report refusalReport(const QString& label, const QString& text, const kv::FieldT
 
 // A file that could not be opened, read or written: names the path and the system's reason.
 Report fileErrorReport(FileAction action, const kv::klz::KlzError& error);
+
+// The file was changed or replaced by another program since it was shown: nothing was written;
+// asks whether to show the record again.
+Report changedOutsideReport(const std::filesystem::path& path);
+// A save that the write step refused (locked, gone, read-only), nothing written.
+Report writeRefusalReport(const kv::history::WriteError& error);
 
 // A load that failed: names the file and what was wrong where. fileSize is the file's length when
 // it could be had.

@@ -7,8 +7,6 @@
 
 namespace norvane {
 
-using kv::history::WriteErrorKind;
-
 kv::Expected<kv::history::ReadFile, kv::history::WriteError> readDatabase(const std::filesystem::path& path)
 {
     return kv::history::readForWrite(kv::filecommit::systemCalls(), path);
@@ -35,38 +33,7 @@ kv::Expected<void, kv::textdb::CommitError> commitAtomically(const std::filesyst
 
 std::u16string writeFailureText(const kv::history::WriteError& error)
 {
-    const QString path = kvapp::displayPath(error.path);
-    const QString cause = kvapp::failureCause(error.system, kvapp::Language::English);
-    QString text;
-    switch (error.kind) {
-    case WriteErrorKind::Missing:
-    case WriteErrorKind::ChangedOutside:
-        text = QStringLiteral("the database was changed or replaced by another program since it was shown; nothing "
-                              "was written");
-        break;
-    case WriteErrorKind::Locked:
-        text = QStringLiteral("another program is writing the database; nothing was written");
-        break;
-    case WriteErrorKind::ReadOnly: text = QStringLiteral("the database %1 is read-only; nothing was written").arg(path); break;
-    case WriteErrorKind::FolderNotWritable:
-        text = QStringLiteral("the folder %1 is not writable; the database is replaced through a new file written in its "
-                              "folder, so the folder must be writable")
-                   .arg(path);
-        break;
-    case WriteErrorKind::SeveralNames:
-        text = QStringLiteral("the database %1 has %2 names (hard links); replacing it would leave the other names with "
-                              "the old texts; nothing was written: give it a copy of its own first")
-                   .arg(path)
-                   .arg(error.names);
-        break;
-    case WriteErrorKind::SameAsInput:
-    case WriteErrorKind::BackupFailed:
-    case WriteErrorKind::ReadFailed:
-    case WriteErrorKind::WriteFailed:
-        text = QStringLiteral("cannot write %1: %2").arg(path, cause);
-        break;
-    }
-    return text.toStdU16String();
+    return kvapp::writeFailure(error, kvapp::Language::English).toStdU16String();
 }
 
 } // namespace norvane

@@ -310,9 +310,7 @@ bool MainWindow::writeCar(const CarIndexRecord& record)
                                  kvapp::MessageIcon::Exclamation))
                 reload();
         } else if (kind != WriteErrorKind::BackupFailed)
-            dialogs_.message(this, formCaption(), saveFailureText(kv::FileError{kv::FileErrorKind::WriteFailed, done.error().path,
-                                                                                -1, done.error().system}),
-                             kvapp::MessageIcon::Critical);
+            dialogs_.message(this, formCaption(), writeRefusalText(done.error()), kvapp::MessageIcon::Critical);
         return false;
     }
     history_->recorded(saveStep(*before, record));

@@ -8,6 +8,8 @@
 #include "common/history_window.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
+#include "filecommit/system_calls.h"
+#include "history/file_target.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -23,7 +25,14 @@ void MainWindow::buildHistory()
 {
     history_ = new kvapp::SessionHistory(
         this, dialogs_, kvapp::russianHistoryTexts(),
-        [this] { return std::make_unique<CarIndexHistoryFile>(Index); },
+        [this]() -> std::unique_ptr<kv::history::HistoryFile> {
+            // Undo and redo go to the file opened, locked, or nowhere: never through the open
+            // handle into a file whose name now leads elsewhere.
+            const auto& path = Index.File.path();
+            return std::make_unique<kv::history::CheckedFile>(
+                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{path, path, {}, {}, 0}),
+                std::make_unique<CarIndexHistoryFile>(Index));
+        },
         [this](std::span<const kv::history::WriteStep> moved) {
             // The list entries of the records written, and the boxes when they show one of them.
             bool shownWritten = false;

@@ -48,9 +48,15 @@ QString saveFailureText(const kv::FileError& error)
 
 QString changedOutsideText(const QString& path)
 {
-    return QStringLiteral("Файл %1 изменён или заменён другой программой после того, как был показан. "
-                          "Ничего не записано.\n\nПоказать файл заново?")
-        .arg(kvapp::displayPath(path));
+    return writeRefusalText({kv::history::WriteErrorKind::ChangedOutside, kvapp::toPath(path), {}, 0}) +
+           QStringLiteral("\n\nПоказать файл заново?");
+}
+
+QString writeRefusalText(const kv::history::WriteError& error)
+{
+    QString text = kvapp::writeFailure(error, kvapp::Language::Russian);
+    text[0] = text[0].toUpper();
+    return text + QStringLiteral(".\n\nИзменения не сохранены.");
 }
 
 QString createdEmptyText(const QString& path)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The editor's own texts: its caption and the reports of a file that cannot be used.
+#include "history/file_write.h"
 #include "carindex/car_index_file.h"
 #include "carindex/cars_in_file.h"
 #include "io/binary_file.h"
@@ -33,5 +34,7 @@ QString unreadRecordText(std::int32_t record);
 // The file was changed or replaced by another program since it was shown: nothing was written;
 // asks whether to show it again.
 QString changedOutsideText(const QString& path);
+// A save the write step refused, or whose commit failed.
+QString writeRefusalText(const kv::history::WriteError& error);
 
 } // namespace rovint

@@ -14,13 +14,13 @@ using history::HistoryErrorKind;
 
 HistoryError fromFile(const FileError& error, HistoryErrorKind kind)
 {
-    return HistoryError{kind, error.path, error.system, {}, true};
+    return HistoryError{kind, error.path, error.system, {}, true, {}};
 }
 
 HistoryError notARecord(const CarIndex& index)
 {
     return HistoryError{HistoryErrorKind::WriteFailed, index.File.path(), std::make_error_code(std::errc::invalid_argument),
-                        {}, true};
+                        {}, true, {}};
 }
 
 } // namespace

@@ -11,13 +11,13 @@ namespace {
 
 HistoryError fromFile(const FileError& error, HistoryErrorKind kind)
 {
-    return HistoryError{kind, error.path, error.system, {}, true};
+    return HistoryError{kind, error.path, error.system, {}, true, {}};
 }
 
 HistoryError readOnly(const fs::path& path)
 {
     return HistoryError{HistoryErrorKind::WriteFailed, path, std::make_error_code(std::errc::permission_denied), {},
-                        true};
+                        true, WriteErrorKind::ReadOnly};
 }
 
 Expected<std::uint64_t, HistoryError> fileLength(const fs::path& path)
@@ -34,7 +34,7 @@ Expected<std::uint64_t, HistoryError> fileLength(const fs::path& path)
 HistoryError notInPlace(const fs::path& path)
 {
     return HistoryError{HistoryErrorKind::WriteFailed, path, std::make_error_code(std::errc::operation_not_supported),
-                        {}, true};
+                        {}, true, {}};
 }
 
 } // namespace
@@ -69,12 +69,12 @@ Expected<void, HistoryError> cutFile(const fs::path& path, std::uint64_t length)
     std::error_code ec;
     const auto now = fs::file_size(path, ec);
     if (ec)
-        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path, ec, {}, true});
+        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path, ec, {}, true, {}});
     if (now <= length)
         return {};
     fs::resize_file(path, length, ec);
     if (ec)
-        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path, ec, {}, true});
+        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path, ec, {}, true, {}});
     return {};
 }
 
@@ -124,8 +124,69 @@ Expected<void, HistoryError> ReplacedFile::replaceAll(std::span<const std::byte>
 {
     auto done = commit_(path_, bytes);
     if (!done)
-        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path_, {}, done.error(), true});
+        return unexpected(HistoryError{HistoryErrorKind::WriteFailed, path_, {}, done.error(), true, {}});
     return {};
+}
+
+CheckedFile::CheckedFile(FileSystemCalls& calls, const ShownFile& shown, std::unique_ptr<HistoryFile> inner)
+    : inner_(std::move(inner))
+{
+    const auto refuse = [this](const WriteError& error) {
+        HistoryError refusal{error.kind == WriteErrorKind::ChangedOutside ? HistoryErrorKind::ChangedOutside
+                                                                          : HistoryErrorKind::WriteFailed,
+                             error.path, error.system, {}, true, error.kind};
+        refused_ = std::move(refusal);
+    };
+    ShownFile identity = shown;
+    identity.fingerprint.reset(); // the history checks the bytes itself, step by step
+    if (auto still = stillShown(calls, identity); !still) {
+        refuse(still.error());
+        return;
+    }
+    auto lock = calls.lock(shown.target);
+    if (!lock) {
+        refuse(lock.error());
+        return;
+    }
+    lock_ = std::move(*lock);
+    // Under the lock: the same file still.
+    if (auto still = stillShown(calls, identity); !still)
+        refuse(still.error());
+}
+
+Expected<std::uint64_t, HistoryError> CheckedFile::length()
+{
+    if (refused_)
+        return unexpected(*refused_);
+    return inner_->length();
+}
+
+Expected<std::vector<std::byte>, HistoryError> CheckedFile::read(std::uint64_t offset, std::size_t size)
+{
+    if (refused_)
+        return unexpected(*refused_);
+    return inner_->read(offset, size);
+}
+
+Expected<std::vector<std::byte>, HistoryError> CheckedFile::readAll()
+{
+    if (refused_)
+        return unexpected(*refused_);
+    return inner_->readAll();
+}
+
+Expected<void, HistoryError> CheckedFile::writeInPlace(std::span<const Patch> patches, std::uint64_t length)
+{
+    if (refused_)
+        return unexpected(*refused_);
+    return inner_->writeInPlace(patches, length);
+}
+
+Expected<void, HistoryError> CheckedFile::replaceAll(std::span<const std::byte> bytes)
+{
+    if (refused_)
+        return unexpected(*refused_);
+    return inner_->replaceAll(bytes);
 }
 
 } // namespace kv::history

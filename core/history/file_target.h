@@ -2,6 +2,7 @@
 #pragma once
 // The files a history writes to: one written in place through its byte source, opened for each
 // command, and one replaced as a whole through a commit step.
+#include "history/file_write.h"
 #include "history/write_history.h"
 
 #include <filesystem>
@@ -50,6 +51,24 @@ public:
 private:
     std::filesystem::path path_;
     ReplaceStep commit_;
+};
+
+// A history command's file through the write step: the name must still lead to the file shown,
+// which is locked for the whole command (its checks and its writes), and must not be marked
+// read-only; otherwise every call fails with the refusal and nothing is written.
+class CheckedFile final : public HistoryFile {
+public:
+    CheckedFile(FileSystemCalls& calls, const ShownFile& shown, std::unique_ptr<HistoryFile> inner);
+    Expected<std::uint64_t, HistoryError> length() override;
+    Expected<std::vector<std::byte>, HistoryError> read(std::uint64_t offset, std::size_t size) override;
+    Expected<std::vector<std::byte>, HistoryError> readAll() override;
+    Expected<void, HistoryError> writeInPlace(std::span<const Patch> patches, std::uint64_t length) override;
+    Expected<void, HistoryError> replaceAll(std::span<const std::byte> bytes) override;
+
+private:
+    std::unique_ptr<FileLock> lock_;
+    std::optional<HistoryError> refused_;
+    std::unique_ptr<HistoryFile> inner_;
 };
 
 } // namespace kv::history

@@ -40,18 +40,6 @@ struct FileFacts {
     std::uint64_t names = 1;       // its hard links
 };
 
-enum class WriteErrorKind {
-    Missing,            // no regular file at the name
-    ReadFailed,         // it cannot be read
-    ReadOnly,           // the file is marked read-only, or the system refuses to write it
-    FolderNotWritable,  // a replace writes a new file in the folder, which refuses it
-    ChangedOutside,     // changed or replaced since it was read: nothing written
-    Locked,             // another writer holds the file
-    SeveralNames,       // a replace would split its hard links
-    SameAsInput,        // an output that is an input of the same command
-    BackupFailed,       // NAME.bak could not be made
-    WriteFailed,        // the commit itself failed: the file is as it was
-};
 
 struct WriteError {
     WriteErrorKind kind = WriteErrorKind::WriteFailed;

@@ -23,7 +23,7 @@ struct Move {
     std::uint64_t targetFingerprint() const { return back ? step->fingerprintBefore : step->fingerprintAfter; }
 };
 
-HistoryError changedOutside() { return HistoryError{HistoryErrorKind::ChangedOutside, {}, {}, {}, true}; }
+HistoryError changedOutside() { return HistoryError{HistoryErrorKind::ChangedOutside, {}, {}, {}, true, {}}; }
 
 // The file as it will be once the moves checked so far are written: its real bytes under the
 // patches of those moves, in their order.
@@ -306,21 +306,21 @@ void WriteHistory::clear() noexcept
 Expected<void, HistoryError> WriteHistory::undo(HistoryFile& file)
 {
     if (!canUndo())
-        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true});
+        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true, {}});
     return goTo(applied_ - 1, file);
 }
 
 Expected<void, HistoryError> WriteHistory::redo(HistoryFile& file)
 {
     if (!canRedo())
-        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true});
+        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true, {}});
     return goTo(applied_ + 1, file);
 }
 
 Expected<void, HistoryError> WriteHistory::goTo(std::size_t count, HistoryFile& file)
 {
     if (count > steps_.size())
-        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true});
+        return unexpected(HistoryError{HistoryErrorKind::NothingToDo, {}, {}, {}, true, {}});
     if (count == applied_)
         return {};
     std::vector<Move> moves;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -62,6 +63,19 @@ WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::b
 // The bytes one step keeps in memory.
 std::size_t stepBytes(const WriteStep& step) noexcept;
 
+enum class WriteErrorKind {
+    Missing,            // no regular file at the name
+    ReadFailed,         // it cannot be read
+    ReadOnly,           // the file is marked read-only, or the system refuses to write it
+    FolderNotWritable,  // a replace writes a new file in the folder, which refuses it
+    ChangedOutside,     // changed or replaced since it was read: nothing written
+    Locked,             // another writer holds the file
+    SeveralNames,       // a replace would split its hard links
+    SameAsInput,        // an output that is an input of the same command
+    BackupFailed,       // NAME.bak could not be made
+    WriteFailed,        // the commit itself failed: the file is as it was
+};
+
 enum class HistoryErrorKind {
     NothingToDo,      // no step to undo or redo
     ChangedOutside,   // the file does not hold what this session wrote: nothing was written
@@ -77,6 +91,8 @@ struct HistoryError {
     // WriteFailed: true when the file was brought back to the state before the command (the
     // history then stands as before); false when a step could not be restored either.
     bool restored = true;
+    // Set when the write step refused before anything was written (read-only, locked, replaced).
+    std::optional<WriteErrorKind> refusal;
 };
 
 // The file as the history sees it, with the tool's write path behind it.

@@ -20,8 +20,7 @@ std::vector<std::byte> fieldBytes(FieldValue value, FieldType type)
 } // namespace
 
 history::WriteStep recordSaveStep(std::int64_t recordPosition, std::span<const FieldSpec> table,
-                                  std::span<const FieldValue> before, std::span<const FieldValue> after,
-                                  std::uint64_t fileLength)
+                                  std::span<const FieldValue> before, std::span<const FieldValue> after)
 {
     std::vector<history::ChangedBytes> changes;
     for (std::size_t row = 0; row < table.size() && row < before.size() && row < after.size(); ++row) {
@@ -32,7 +31,7 @@ history::WriteStep recordSaveStep(std::int64_t recordPosition, std::span<const F
     // In increasing offset order, as the save writes them.
     std::stable_sort(changes.begin(), changes.end(),
                      [](const history::ChangedBytes& a, const history::ChangedBytes& b) { return a.offset < b.offset; });
-    return history::inPlaceStep(std::move(changes), fileLength, fileLength);
+    return history::inPlaceStep(std::move(changes), 0, 0);
 }
 
 } // namespace kv::klz

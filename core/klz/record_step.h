@@ -10,9 +10,9 @@
 
 namespace kv::klz {
 
-// before and after hold one value per row of table, as readFields returns them.
+// before and after hold one value per row of table, as readFields returns them. The file keeps its
+// length.
 history::WriteStep recordSaveStep(std::int64_t recordPosition, std::span<const FieldSpec> table,
-                                  std::span<const FieldValue> before, std::span<const FieldValue> after,
-                                  std::uint64_t fileLength);
+                                  std::span<const FieldValue> before, std::span<const FieldValue> after);
 
 } // namespace kv::klz

@@ -76,7 +76,8 @@ TEST_P(VanishedCarIndex, SaveIsReportedAndChangesNothing)
     ASSERT_EQ(editor.dialogs.messages.size(), 1u);
     const auto& message = editor.dialogs.messages.front();
     EXPECT_EQ(message.icon, kvapp::MessageIcon::Critical);
-    EXPECT_TRUE(message.text.contains(QStringLiteral("Не удалось записать"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("не найден"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("Изменения не сохранены"))) << message.text.toStdString();
     EXPECT_TRUE(message.text.contains(qtPath(editor.path))) << message.text.toStdString();
     EXPECT_EQ(editor.list()->item(3)->text(), carNameOf(5)) << "the entry keeps its old name";
     EXPECT_EQ(editor.text(1)->text(), QStringLiteral("Новая")) << "the typed text stays for another try";

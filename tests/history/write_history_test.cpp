@@ -31,7 +31,7 @@ public:
     {
         ++reads;
         if (gone || offset + size > bytes.size())
-            return kv::unexpected(HistoryError{HistoryErrorKind::ReadFailed, {}, {}, {}, true});
+            return kv::unexpected(HistoryError{HistoryErrorKind::ReadFailed, {}, {}, {}, true, {}});
         return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                      bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
     }
@@ -40,7 +40,7 @@ public:
     {
         for (const Patch& patch : patches) {
             if (failAt && writes++ == *failAt)
-                return kv::unexpected(HistoryError{HistoryErrorKind::WriteFailed, {}, std::make_error_code(std::errc::no_space_on_device), {}, true});
+                return kv::unexpected(HistoryError{HistoryErrorKind::WriteFailed, {}, std::make_error_code(std::errc::no_space_on_device), {}, true, {}});
             if (bytes.size() < patch.offset + patch.bytes.size())
                 bytes.resize(patch.offset + patch.bytes.size());
             std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(patch.offset));
@@ -52,7 +52,7 @@ public:
     kv::Expected<void, HistoryError> replaceAll(std::span<const std::byte> whole) override
     {
         if (failAt && writes++ == *failAt)
-            return kv::unexpected(HistoryError{HistoryErrorKind::WriteFailed, {}, {}, u"disk full", true});
+            return kv::unexpected(HistoryError{HistoryErrorKind::WriteFailed, {}, {}, u"disk full", true, {}});
         bytes.assign(whole.begin(), whole.end());
         return {};
     }

@@ -196,7 +196,7 @@ TEST(RovintHistory, UndoIntoARemovedFileIsRefusedAndTold)
     ASSERT_EQ(editor.dialogs.messages.size(), 1u);
     const QString text = editor.dialogs.messages[0].text;
     EXPECT_TRUE(text.contains(QStringLiteral("не найден"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Файл остался прежним"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ничего не записано"))) << text.toStdString();
     EXPECT_FALSE(fs::exists(editor.path));
 }
 #endif
