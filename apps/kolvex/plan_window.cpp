@@ -7,6 +7,8 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "messages.h"
+#include "common/file_errors.h"
+#include "filecommit/system_calls.h"
 #include "gltf/object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
@@ -20,7 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -281,16 +283,28 @@ void PlanWindow::exportPlan(const PlanExport& format, const std::function<bool(Q
     const std::optional<QString> path = dialogs_.saveFile(this, request);
     if (!path)
         return;
-    // Written whole or not at all: a failed save leaves any earlier file as it was.
-    QSaveFile out(*path);
-    bool written = out.open(QIODevice::WriteOnly);
-    written = written && write(out);
-    written = written && out.commit();
-    if (!written)
+    // Made in memory, then written whole or not at all through the write step: a failed save
+    // leaves any earlier file as it was, and the tree itself is never an output.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    if (!out.open(QIODevice::WriteOnly) || !write(out)) {
         dialogs_.message(this, format.failureTitle,
                          QStringLiteral("Не удалось записать файл:\n%1\n\n%2")
                              .arg(kvapp::displayPath(*path), out.errorString()),
                          kvapp::MessageIcon::Critical);
+        return;
+    }
+    const std::filesystem::path inputs[] = {document_.Path};
+    const auto done = kv::history::writeOutput(
+        kv::filecommit::systemCalls(), kvapp::toPath(*path),
+        std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))), inputs);
+    if (!done) {
+        QString reason = kvapp::writeFailure(done.error(), kvapp::Language::Russian);
+        reason[0] = reason[0].toUpper();
+        dialogs_.message(this, format.failureTitle,
+                         QStringLiteral("Не удалось записать файл:\n%1\n\n%2.").arg(kvapp::displayPath(*path), reason),
+                         kvapp::MessageIcon::Critical);
+    }
 }
 
 // The object's shapes as shown, one glTF file with its buffer inside, named after the object.

@@ -281,7 +281,10 @@ void MainWindow::ImportTexts_Click()
 {
     if (DatabasePath.isEmpty())
         return;
-    importTranslation(this, dialogs_, DatabasePath, [this](std::size_t) {
+    if (!shown_)
+        readShown();
+    auto shown = shown_ ? std::make_shared<const std::vector<std::byte>>(shown_->bytes) : nullptr;
+    importTranslation(this, dialogs_, DatabasePath, std::move(shown), [this](std::size_t) {
         // The selection stays on the entry it was on.
         const int row = List1->selectedItems().isEmpty() ? -1 : List1->currentRow();
         const std::uint32_t selected =

@@ -2,6 +2,8 @@
 #include "translation_files.h"
 
 #include "atomic_commit.h"
+#include "common/file_errors.h"
+#include "filecommit/system_calls.h"
 #include "common/dialogs.h"
 #include "common/qt_text.h"
 #include "import_plan_dialog.h"
@@ -14,7 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -52,17 +53,15 @@ std::pair<QString, kv::interchange::ExchangeFormat> exportTarget(const kvapp::Sa
     return {path, *formatOf(path)};
 }
 
-// The export file is not a database: it is replaced whole, atomically, but not through the
-// database's commit step.
-std::optional<QString> writeWhole(const QString& path, const std::string& bytes)
+// The export file is an output of the write step: replaced whole, atomically, through a link into
+// its target, and never the database itself.
+std::optional<QString> writeWhole(const QString& path, const std::string& bytes, const QString& databasePath)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.commit())
-        return file.errorString();
+    const std::filesystem::path inputs[] = {kvapp::toPath(databasePath)};
+    const auto done = kv::history::writeOutput(kv::filecommit::systemCalls(), kvapp::toPath(path),
+                                               std::as_bytes(std::span(bytes.data(), bytes.size())), inputs);
+    if (!done)
+        return kvapp::writeFailure(done.error(), kvapp::Language::English);
     return std::nullopt;
 }
 
@@ -86,7 +85,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         return;
     }
     const std::string& bytes = file->bytes;
-    if (const auto failed = writeWhole(target, bytes)) {
+    if (const auto failed = writeWhole(target, bytes, databasePath)) {
         dialogs.message(window, QString(),
                         QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(target), *failed),
                         kvapp::MessageIcon::Exclamation);
@@ -98,6 +97,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
 }
 
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
+                       std::shared_ptr<const std::vector<std::byte>> shown,
                        std::function<void(std::size_t changed)> written, kv::textdb::CommitStep commit)
 {
     const auto refuse = [&dialogs](QWidget* parent, const QString& what) {
@@ -134,41 +134,37 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     }
 
     const auto path = kvapp::toPath(databasePath);
-    auto database = kv::textdb::readDatabaseForRewrite(path, 0);
-    if (!database) {
-        dialogs.message(window, QString(), translationFailureText(TranslationStep::Import, database.error()),
-                        kvapp::MessageIcon::Exclamation);
-        return;
+    if (!shown) {
+        auto database = kv::textdb::readDatabaseForRewrite(path, 0);
+        if (!database) {
+            dialogs.message(window, QString(), translationFailureText(TranslationStep::Import, database.error()),
+                            kvapp::MessageIcon::Exclamation);
+            return;
+        }
+        shown = std::make_shared<const std::vector<std::byte>>(std::move(*database));
     }
-    // The database and the file as read now; the plan is made again when "by key" changes.
-    auto read = std::make_shared<std::vector<std::byte>>(std::move(*database));
+    // The plan is made once on the bytes shown (again only when "by key" changes); the commit
+    // writes over those bytes or not at all.
+    const auto read = shown;
     auto given = std::make_shared<std::vector<kv::interchange::TranslationUnit>>(std::move(*units));
-    if (auto checked = kv::textdb::planImport(*read, *given, {}); !checked) {
+    auto checked = kv::textdb::planImport(*read, *given, {});
+    if (!checked) {
         auto error = std::move(checked.error());
         error.path = path;
         dialogs.message(window, QString(), translationFailureText(TranslationStep::Import, error),
                         kvapp::MessageIcon::Exclamation);
         return;
     }
-    const auto planner = [read, given](bool byKey) {
+    auto first = std::make_shared<const kv::textdb::ImportPlan>(std::move(*checked));
+    const auto planner = [read, given, first](bool byKey) {
+        if (!byKey)
+            return *first;
         auto plan = kv::textdb::planImport(*read, *given, {byKey});
         return plan ? std::move(*plan) : kv::textdb::ImportPlan{};
     };
     auto* dialog = new ImportPlanDialog(native(*chosen), planner, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &ImportPlanDialog::confirmed, dialog, [=, &dialogs] {
-        // Nothing is written over a database that changed since the plan was made.
-        const auto now = kv::textdb::readDatabaseForRewrite(path, 0);
-        if (!now) {
-            dialogs.message(dialog, QString(), translationFailureText(TranslationStep::Import, now.error()),
-                            kvapp::MessageIcon::Exclamation);
-            return;
-        }
-        if (*now != *read) {
-            refuse(dialog, QStringLiteral("the database %1 has changed since the plan was made. Import the file again.")
-                               .arg(native(databasePath)));
-            return;
-        }
         const auto& changes = dialog->plan().changes;
         const auto bytes = kv::textdb::applyImport(*read, changes);
         if (!bytes) {

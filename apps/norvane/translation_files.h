@@ -7,7 +7,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -23,10 +26,12 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
 
 // Asks for a PO or CSV file, reads it and shows the plan, window-modal on window. On Import the
 // changes are written in one atomic replacement, written(number of changed texts) runs (the window
-// reloads its list) and a box says how many texts changed. A file that does not parse, a database
-// that cannot be read or has changed since the plan, and a failed write are reported and nothing
-// is changed. The database is written through commit.
+// reloads its list) and a box says how many texts changed. The plan is made on shown, the
+// database's bytes as the window shows them, and commit writes only over those same bytes. A file
+// that does not parse, a database that cannot be read or has changed since it was shown, and a
+// failed write are reported and nothing is changed.
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
+                       std::shared_ptr<const std::vector<std::byte>> shown,
                        std::function<void(std::size_t changed)> written, kv::textdb::CommitStep commit);
 
 } // namespace norvane

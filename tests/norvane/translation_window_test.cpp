@@ -302,7 +302,7 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     find<QPushButton>(d, "ImportButton")->click();
     EXPECT_EQ(kvtest::readFile(path), buildDb(other));
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("has changed since the plan was made")));
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("was changed or replaced by another program since it was shown")));
     EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("Nothing was changed.")));
     EXPECT_NE(planDialog(), nullptr); // the plan stays open
 }
