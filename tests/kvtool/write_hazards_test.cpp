@@ -132,6 +132,7 @@ const std::vector<Hazard>& hazards()
                  EXPECT_TRUE(name == "data.def" || name == "data.def.bak" || name == "in.csv" || name == "patch.json")
                      << "nothing else is left in the folder: " << name;
          }},
+#ifdef __unix__
         {"symbolic link", Outcome::Written, "",
          [](Desk& d) {
              const fs::path link = d.dir.path() / "link.def";
@@ -148,18 +149,21 @@ const std::vector<Hazard>& hazards()
              return d.file;
          },
          [](Desk& d) { EXPECT_EQ(kvtest::readFile(d.dir.path() / "other.def"), d.original); }},
+#endif
         {"read-only file", Outcome::Refused, "read-only",
          [](Desk& d) {
              fs::permissions(d.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
              return d.file;
          },
          [](Desk&) {}},
+#ifdef __unix__
         {"not UTF-8 neighbour", Outcome::Written, "",
          [](Desk& d) {
              kvtest::writeFile(d.real / std::string("caf\xE9.txt"), Bytes{});
              return d.file;
          },
          [](Desk& d) { EXPECT_TRUE(fs::exists(d.real / std::string("caf\xE9.txt"))); }},
+#endif
         {"missing folder", Outcome::Unusable, "",
          [](Desk& d) { return d.dir.path() / "gone" / "data.def"; }, [](Desk&) {}},
 #ifdef __unix__
@@ -264,6 +268,22 @@ TEST(KvtoolWriteHazards, ALockedFileIsRefusedWithNothingWritten)
 }
 #endif
 
+#ifdef _WIN32
+// On Windows a name differing only in case is the same file.
+TEST(KvtoolWriteHazards, AnOutputNamedAsTheInputInOtherCaseIsRefused)
+{
+    kvtest::TempDir dir;
+    const fs::path db = dir.file("texts.csv"); // a database, whatever its name
+    const Bytes original = kvtest::buildDb({{5001, "Hello"}});
+    kvtest::writeFile(db, original);
+    const auto run = runKvtool({"textdb", "export", db.string(), dir.file("TEXTS.CSV").string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("input"), std::string::npos) << run.err;
+    EXPECT_EQ(kvtest::readFile(db), original);
+}
+#endif
+
+#ifdef __unix__
 // Outputs: an export or a glTF onto an input is refused with 2, by name, link or hard link.
 TEST(KvtoolWriteHazards, AnOutputThatIsAnInputIsRefused)
 {
@@ -286,5 +306,7 @@ TEST(KvtoolWriteHazards, AnOutputThatIsAnInputIsRefused)
     EXPECT_EQ(gltf.status, 2);
     EXPECT_EQ(kvtest::readFile(db), original);
 }
+
+#endif
 
 } // namespace
