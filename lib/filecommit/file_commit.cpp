@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 #include <system_error>
 
 #ifdef _WIN32
@@ -69,14 +70,36 @@ Expected<void, FileCommitError> writeAndFlush(const fs::path& temporary, std::sp
     return {};
 }
 
-// ReplaceFileW keeps the replaced file's attributes, security descriptor and file ID's names; a
-// new file is moved into place.
+// The new file takes the attributes and the access rights (DACL) of the one it replaces, then is
+// renamed over it in one step. ReplaceFileW would keep them too, but it moves the old file aside
+// first and the new one in after: a writer killed between the two leaves no file under the name.
+Expected<void, FileCommitError> keepAttributes(const fs::path& temporary, const fs::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failure(CommitAction::ReadOriginal, path, systemCause(GetLastError()));
+    constexpr DWORD Kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (!SetFileAttributesW(temporary.c_str(), (attributes & Kept) ? (attributes & Kept) : FILE_ATTRIBUTE_NORMAL))
+        return failure(CommitAction::KeepOwner, temporary, systemCause(GetLastError()));
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0)
+        return {}; // a file system without access rights (FAT)
+    std::vector<std::byte> descriptor(size);
+    if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        return failure(CommitAction::ReadOriginal, path, systemCause(GetLastError()));
+    if (!SetFileSecurityW(temporary.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
+        return failure(CommitAction::KeepOwner, temporary, systemCause(GetLastError()));
+    return {};
+}
+
 Expected<Committed, FileCommitError> renameOver(const fs::path& temporary, const fs::path& path, bool existed)
 {
-    const BOOL done = existed ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                             nullptr, nullptr)
-                              : MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-    if (!done)
+    if (existed)
+        if (auto kept = keepAttributes(temporary, path); !kept)
+            return unexpected(kept.error());
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failure(CommitAction::Replace, path, systemCause(GetLastError()));
     return Committed{};
 }

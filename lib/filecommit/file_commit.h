@@ -57,9 +57,8 @@ inline constexpr std::chrono::minutes LeftoverAge{10};
 // wide characters on Windows), so that any name can be looked at.
 bool isTemporaryName(const std::filesystem::path& name, const std::filesystem::path& target);
 
-// Writes bytes to a temporary beside path and renames it over path (on Windows ReplaceFileW,
-// which keeps the attributes and the security descriptor); the new file takes the owner, group
-// and permissions of the one it replaces. After a replace, the leftover temporaries of path that
+// Writes bytes to a temporary beside path and renames it over path; the new file takes the owner,
+// group and permissions of the one it replaces (on Windows its attributes and access rights). After a replace, the leftover temporaries of path that
 // are older than LeftoverAge are removed (nothing else: not another file's, not a younger one).
 Expected<Committed, FileCommitError> replaceFile(const std::filesystem::path& path, std::span<const std::byte> bytes);
 

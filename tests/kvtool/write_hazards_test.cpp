@@ -17,6 +17,9 @@
 #include <set>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifdef __unix__
 #include <fcntl.h>
 #include <sys/file.h>
@@ -280,6 +283,46 @@ TEST(KvtoolWriteHazards, AnOutputNamedAsTheInputInOtherCaseIsRefused)
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("input"), std::string::npos) << run.err;
     EXPECT_EQ(kvtest::readFile(db), original);
+}
+
+// Another program holds the file open without letting it be replaced (a sharing violation): every
+// write refuses with 1 and the file keeps its bytes.
+TEST(KvtoolWriteHazards, AFileHeldOpenByAnotherProgramIsRefused)
+{
+    for (const WritePath& write : writePaths()) {
+        SCOPED_TRACE(write.name);
+        Desk desk(write);
+        write.prepare(desk.real, desk.file);
+        HANDLE held = CreateFileW(desk.file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const auto run = runKvtool(write.command(desk.real, desk.file));
+        CloseHandle(held);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(kvtest::readFile(desk.file), desk.original);
+    }
+}
+
+// The read-only attribute, and the attributes a replace keeps.
+TEST(KvtoolWriteHazards, AttributesAreKeptAndTheReadOnlyOneRefuses)
+{
+    for (const WritePath& write : writePaths()) {
+        SCOPED_TRACE(write.name);
+        Desk desk(write);
+        write.prepare(desk.real, desk.file);
+        ASSERT_TRUE(SetFileAttributesW(desk.file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+        const auto run = runKvtool(write.command(desk.real, desk.file));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(GetFileAttributesW(desk.file.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+
+        Desk locked(write);
+        write.prepare(locked.real, locked.file);
+        ASSERT_TRUE(SetFileAttributesW(locked.file.c_str(), FILE_ATTRIBUTE_READONLY));
+        const auto refused = runKvtool(write.command(locked.real, locked.file));
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_EQ(kvtest::readFile(locked.file), locked.original);
+        SetFileAttributesW(locked.file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 #endif
 
