@@ -32,6 +32,7 @@ void addCarIndexCommands(CLI::App& app, Console& console)
                 "The JSON form is itself a patch for 'carindex apply'.");
     dump->add_option("CARINDEX", arguments->file, "the car index file")->required();
     dump->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    dump->footer(ReadExitStatuses);
     dump->callback([&console, arguments] {
         dumpCarIndex(console, pathFromUtf8(arguments->file), arguments->format == "json");
     });
@@ -56,6 +57,7 @@ void addCarIndexCommands(CLI::App& app, Console& console)
     diff->add_option("A", arguments->file, "the first car index")->required();
     diff->add_option("B", arguments->other, "the second car index")->required();
     diff->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    diff->footer(CompareExitStatuses);
     diff->callback([&console, arguments] {
         diffCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
     });

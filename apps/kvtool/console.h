@@ -15,6 +15,12 @@ enum class Exit : int {
     Unusable = 2,
 };
 
+// The footers of the commands that only read: the exit statuses they end with.
+inline constexpr const char* ReadExitStatuses =
+    "Exit status: 0 printed, 2 a usage error or a file that cannot be read or parsed.";
+inline constexpr const char* CompareExitStatuses =
+    "Exit status: 0 nothing differs, 1 something does, 2 a usage error or a file that cannot be read or parsed.";
+
 // The streams a command writes to and the status it ends with.
 struct Console {
     std::ostream& out; // results

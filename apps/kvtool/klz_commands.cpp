@@ -54,6 +54,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     dump->add_option("TREE", arguments->tree, "the collision tree")->required();
     CLI::Option* object = dump->add_option("--object", arguments->object, "only this object's records (its index)");
     addFormat(*dump, *arguments);
+    dump->footer(ReadExitStatuses);
     dump->callback([&console, arguments, object] {
         KlzDumpOptions options;
         if (object->count() > 0)
@@ -133,6 +134,7 @@ void addKlzCommands(CLI::App& app, Console& console)
                      "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
                      "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
         ->check(CLI::IsMember({"json", "text", "patch"}));
+    diff->footer(CompareExitStatuses);
     diff->callback([&console, arguments] {
         const DiffFormat format = arguments->format == "patch" ? DiffFormat::Patch
                                   : arguments->format == "text" ? DiffFormat::Text

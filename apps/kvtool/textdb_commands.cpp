@@ -207,6 +207,7 @@ void addDumpAndDiff(CLI::App& group, Console& console)
         "dump", "Print every index entry: its number, id, text offset, a mission's image name, and its whole text.");
     dump->add_option("DATABASE", arguments->file, "the text database")->required();
     dump->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    dump->footer(ReadExitStatuses);
     dump->callback([&console, arguments] {
         dumpTextDb(console, pathFromUtf8(arguments->file), arguments->format == "json");
     });
@@ -217,6 +218,7 @@ void addDumpAndDiff(CLI::App& group, Console& console)
     diff->add_option("A", arguments->file, "the first database")->required();
     diff->add_option("B", arguments->other, "the second database")->required();
     diff->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    diff->footer(CompareExitStatuses);
     diff->callback([&console, arguments] {
         diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
     });
