@@ -5,6 +5,7 @@
 // microseconds to milliseconds after it starts; after every kill the database is compared with
 // both byte images. What the killed writes leave beside it is only temporaries of our naming, and
 // the next write removes them once they are old.
+#include "support/kill_helper.h"
 #include "textdb_fixture.h"
 
 #include "filecommit/file_commit.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,12 +27,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using kvtest::Bytes;
@@ -58,98 +52,15 @@ Bytes database()
     return kvtest::buildDb(entries);
 }
 
-struct HelperRun {
-    bool killed = false;   // the signal ended the helper, not its own exit
-    int exitCode = -1;
-    std::chrono::microseconds afterStart{}; // from the start byte to the helper's end
-};
+using kvtest::HelperRun;
 
-// Starts the helper on path with the operation's arguments, waits for its start byte, sleeps
-// delay, kills it and reaps it.
+// The helper on path with the text and the operation's arguments.
 HelperRun killAfter(const fs::path& path, const std::vector<std::string>& operation, std::chrono::microseconds delay,
                     bool kill)
 {
-#ifdef _WIN32
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        throw std::runtime_error("CreatePipe failed");
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command = L"\"" + fs::path(KILL_REWRITE_HELPER).wstring() + L"\" \"" + path.wstring() + L"\" \"" +
-                           fs::path(Text).wstring() + L"\"";
-    for (const auto& a : operation)
-        command += L" " + fs::path(a).wstring();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("CreateProcess failed");
-    CloseHandle(writeEnd);
-    char byte = 0;
-    DWORD got = 0;
-    const bool started = ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
-    const auto startByte = std::chrono::steady_clock::now();
-    CloseHandle(readEnd);
-    constexpr UINT KilledCode = 0xDEAD;
-    if (started && kill) {
-        const auto until = std::chrono::steady_clock::now() + delay;
-        while (std::chrono::steady_clock::now() < until) {
-        }
-        TerminateProcess(process.hProcess, KilledCode);
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    const auto end = std::chrono::steady_clock::now();
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    HelperRun run;
-    run.killed = kill && code == KilledCode;
-    run.exitCode = run.killed ? -1 : static_cast<int>(code);
-    run.afterStart = std::chrono::duration_cast<std::chrono::microseconds>(end - startByte);
-    return run;
-#else
-    int ready[2];
-    if (pipe(ready) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(ready[1], STDOUT_FILENO);
-        close(ready[0]);
-        close(ready[1]);
-        std::vector<const char*> args = {KILL_REWRITE_HELPER, path.c_str(), Text.c_str()};
-        for (const auto& a : operation)
-            args.push_back(a.c_str());
-        args.push_back(nullptr);
-        execv(KILL_REWRITE_HELPER, const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool started = read(ready[0], &byte, 1) == 1;
-    const auto startByte = std::chrono::steady_clock::now();
-    close(ready[0]);
-    if (started && kill) {
-        const auto until = std::chrono::steady_clock::now() + delay;
-        while (std::chrono::steady_clock::now() < until) {
-        }
-        ::kill(child, SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    HelperRun run;
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.afterStart = std::chrono::duration_cast<std::chrono::microseconds>(end - startByte);
-    return run;
-#endif
+    std::vector<std::string> arguments{path.string(), Text};
+    arguments.insert(arguments.end(), operation.begin(), operation.end());
+    return kvtest::runHelper(KILL_REWRITE_HELPER, arguments, delay, kill);
 }
 
 std::vector<std::string> othersIn(const fs::path& dir)

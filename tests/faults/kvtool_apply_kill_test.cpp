@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// kvtool klz apply and carindex apply killed at a random moment: the file is written in place,
-// field by field or record by record, so a kill may leave some fields changed and others not, but
-// every field the patch names holds its old bytes or its new bytes whole, and no other byte of
-// the file changes. The command runs in a helper process killed with SIGKILL from microseconds
+// kvtool klz apply and carindex apply killed at a random moment: the new file is built whole and
+// renamed over the old one, so a kill leaves it wholly old or wholly new: every field the patch
+// names old, or every one new, and no other byte of the file changed. The command runs in a helper process killed with SIGKILL from microseconds
 // to milliseconds after it starts; after every kill the file is checked field by field against
 // the layouts of the fixtures (a tree's record offsets, a car index's 168-byte records).
+#include "support/kill_helper.h"
 #include "support/tree_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kvtest::Bytes;
@@ -43,48 +40,9 @@ struct Field {
     Bytes after;
 };
 
-struct HelperRun {
-    bool killed = false; // the signal ended the helper, not its own exit
-    int exitCode = -1;
-};
-
-// Starts the helper with arguments, waits for its start byte, then (when kill) sleeps delay,
-// kills it and reaps it.
-HelperRun runHelper(const std::vector<std::string>& arguments, std::chrono::microseconds delay, bool kill)
+kvtest::HelperRun runHelper(const std::vector<std::string>& arguments, std::chrono::microseconds delay, bool kill)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(ready[1], STDOUT_FILENO);
-        close(ready[0]);
-        close(ready[1]);
-        std::vector<const char*> args = {KILL_KVTOOL_HELPER};
-        for (const auto& a : arguments)
-            args.push_back(a.c_str());
-        args.push_back(nullptr);
-        execv(KILL_KVTOOL_HELPER, const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool started = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    if (started && kill) {
-        const auto until = std::chrono::steady_clock::now() + delay;
-        while (std::chrono::steady_clock::now() < until) {
-        }
-        ::kill(child, SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    HelperRun run;
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kvtest::runHelper(KILL_KVTOOL_HELPER, arguments, delay, kill);
 }
 
 // Records linked to the objects in order, a few dozen per object and kind.
@@ -190,7 +148,7 @@ void killRuns(const char* what, const Bytes& before, const std::vector<Field>& f
     for (int i = 0; i < 3; ++i) {
         kvtest::writeFile(file, before);
         const auto t0 = std::chrono::steady_clock::now();
-        const HelperRun whole = runHelper(apply, {}, false);
+        const kvtest::HelperRun whole = runHelper(apply, {}, false);
         span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
         ASSERT_FALSE(whole.killed);
         ASSERT_EQ(whole.exitCode, 0);
@@ -202,12 +160,14 @@ void killRuns(const char* what, const Bytes& before, const std::vector<Field>& f
     const auto longest = std::max<std::chrono::microseconds::rep>(span.count() * 5 / 4, 3000);
     std::mt19937 random(20261224);
     std::uniform_int_distribution<std::chrono::microseconds::rep> delays(0, longest);
-    int killed = 0, untouched = 0, partly = 0, complete = 0;
+    int killed = 0, untouched = 0, complete = 0;
     for (int i = 0; i < Runs; ++i) {
         kvtest::writeFile(file, before);
-        const HelperRun run = runHelper(apply, std::chrono::microseconds(delays(random)), true);
+        const kvtest::HelperRun run = runHelper(apply, std::chrono::microseconds(delays(random)), true);
         const Outcome outcome = inspect(before, kvtest::readFile(file), fields);
         ASSERT_TRUE(outcome.whole) << "run " << i << ": " << outcome.fault;
+        ASSERT_TRUE(outcome.changed == 0 || outcome.changed == fields.size())
+            << "run " << i << ": " << outcome.changed << " of " << fields.size() << " fields written";
         if (!run.killed) {
             ASSERT_EQ(run.exitCode, 0) << "run " << i;
             ASSERT_EQ(outcome.changed, fields.size()) << "run " << i;
@@ -215,14 +175,13 @@ void killRuns(const char* what, const Bytes& before, const std::vector<Field>& f
         killed += run.killed;
         untouched += outcome.changed == 0;
         complete += outcome.changed == fields.size();
-        partly += outcome.changed > 0 && outcome.changed < fields.size();
     }
     std::cout << "kill test (" << what << " of " << fields.size() << " fields): " << Runs << " runs, delays 0 to "
               << longest << " us (one whole run took " << span.count() << " us); " << killed
-              << " killed before the end; " << untouched << " left untouched, " << partly << " part-written, "
-              << complete << " complete; every field old or new, no other byte changed\n";
+              << " killed before the end; " << untouched << " left untouched, "
+              << complete << " complete; the file wholly old or wholly new\n";
     ::testing::Test::RecordProperty("killed", killed);
-    ::testing::Test::RecordProperty("part_written", partly);
+    ::testing::Test::RecordProperty("left_old", untouched);
     // The runs reached both sides of the writes.
     EXPECT_GT(killed, 0);
     EXPECT_GT(untouched, 0);
@@ -249,7 +208,7 @@ Bytes carIndex()
 
 } // namespace
 
-TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
+TEST(KilledKlzApply, TheTreeWhollyOldOrWhollyNew)
 {
     const kvtest::TreeFixture t = tree();
     std::vector<Field> fields;
@@ -258,7 +217,7 @@ TEST(KilledKlzApply, EachFieldOldOrNewWholeAndNoOtherByteChanged)
 }
 
 // Every record the program may write (2 to 82) gets a new model and car name.
-TEST(KilledCarIndexApply, EachNameOldOrNewWholeAndNoOtherByteChanged)
+TEST(KilledCarIndexApply, TheFileWhollyOldOrWhollyNew)
 {
     nlohmann::json records = nlohmann::json::array();
     std::vector<Field> fields;
