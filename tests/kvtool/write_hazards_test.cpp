@@ -16,6 +16,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -327,6 +329,37 @@ TEST(KvtoolWriteHazards, AttributesAreKeptAndTheReadOnlyOneRefuses)
 #endif
 
 #ifdef __unix__
+// Two imports into one database at the same moment: each that reports 0 has its text in the file
+// at the end; one that does not wrote nothing and says so with 1.
+TEST(KvtoolWriteHazards, TwoImportsAtOnceLoseNeitherReportedWrite)
+{
+    const Bytes original = kvtest::buildDb({{5001, "Hello"}, {5002, "World"}});
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        kvtest::TempDir dir;
+        const fs::path db = dir.file("data.def");
+        kvtest::writeFile(db, original);
+        writeText(dir.file("a.csv"), "key,image,source,translation\r\n5001,,Hello,Hallo\r\n");
+        writeText(dir.file("b.csv"), "key,image,source,translation\r\n5002,,World,Welt\r\n");
+        kvtest::KvtoolRun a, b;
+        std::thread first([&] { a = runKvtool({"textdb", "import", db.string(), dir.file("a.csv").string()}); });
+        std::thread second([&] { b = runKvtool({"textdb", "import", db.string(), dir.file("b.csv").string()}); });
+        first.join();
+        second.join();
+        const Bytes now = kvtest::readFile(db);
+        const std::string text(reinterpret_cast<const char*>(now.data()), now.size());
+        for (const auto& [run, word] : {std::pair{&a, "Hallo"}, std::pair{&b, "Welt"}}) {
+            if (run->status == 0) {
+                EXPECT_NE(text.find(word), std::string::npos) << "a write reported done is in the file";
+            } else {
+                EXPECT_EQ(run->status, 1) << run->err;
+                EXPECT_NE(run->err.find("nothing was written"), std::string::npos) << run->err;
+            }
+        }
+        EXPECT_TRUE(a.status == 0 || b.status == 0) << a.err << b.err;
+    }
+}
+
 // Outputs: an export or a glTF onto an input is refused with 2, by name, link or hard link.
 TEST(KvtoolWriteHazards, AnOutputThatIsAnInputIsRefused)
 {
