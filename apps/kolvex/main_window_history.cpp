@@ -23,7 +23,7 @@ void MainWindow::buildHistory()
                 return nullptr;
             // Undo and redo go to the file loaded, locked, or nowhere.
             return std::make_unique<kv::history::CheckedFile>(
-                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{Document.Path, Document.Path, {}, {}, 0}),
+                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{Document.Path, Document.Path, {}, {}, 0, 0}),
                 std::make_unique<kv::history::InPlaceFile>(Document.Path));
         },
         [this](std::span<const kv::history::WriteStep> moved) {

@@ -51,7 +51,8 @@ bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<
 {
     auto done = kv::history::replaceWhole(kv::filecommit::systemCalls(), read, after,
                                           backup ? kv::history::BackupStep(kv::history::keepBackup)
-                                                 : kv::history::BackupStep());
+                                                 : kv::history::BackupStep(),
+                                          kv::history::AfterReplace::Nothing);
     if (!done) {
         fail(console, read.shown.name, done.error());
         return false;

@@ -16,7 +16,8 @@ kv::Expected<kv::history::Written, kv::history::WriteError> commitChecked(const 
                                                                           std::span<const std::byte> bytes,
                                                                           const kv::history::BackupStep& backup)
 {
-    return kv::history::replaceWhole(kv::filecommit::systemCalls(), shown, bytes, backup);
+    return kv::history::replaceWhole(kv::filecommit::systemCalls(), shown, bytes, backup,
+                                     kv::history::AfterReplace::StepAndNextCheck);
 }
 
 kv::Expected<void, kv::textdb::CommitError> commitAtomically(const std::filesystem::path& path,

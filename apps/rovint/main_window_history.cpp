@@ -30,7 +30,7 @@ void MainWindow::buildHistory()
             // handle into a file whose name now leads elsewhere.
             const auto& path = Index.File.path();
             return std::make_unique<kv::history::CheckedFile>(
-                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{path, path, {}, {}, 0}),
+                kv::filecommit::systemCalls(), shownFile_.value_or(kv::history::ShownFile{path, path, {}, {}, 0, 0}),
                 std::make_unique<CarIndexHistoryFile>(Index));
         },
         [this](std::span<const kv::history::WriteStep> moved) {

@@ -4,6 +4,8 @@
 #include "history/backup.h"
 #include "io/binary_file.h"
 
+#include <chrono>
+
 namespace kv::history {
 
 namespace fs = std::filesystem;
@@ -55,7 +57,12 @@ Expected<FileFacts, WriteError> sameFile(FileSystemCalls& calls, const ShownFile
 
 ShownFile shownOf(const fs::path& name, const FileFacts& facts, std::optional<std::uint64_t> print, std::uint64_t length)
 {
-    return ShownFile{name, facts.target, facts.identity, print, length};
+    return ShownFile{name, facts.target, facts.identity, print, length, 0};
+}
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -83,7 +90,10 @@ Expected<ReadFile, WriteError> readForWrite(FileSystemCalls& calls, const fs::pa
     if (!after || after->identity != facts->identity)
         return unexpected(changedOutside(name));
     const std::uint64_t print = fingerprint(*bytes);
-    return ReadFile{shownOf(name, *facts, print, bytes->size()), std::move(*bytes)};
+    ReadFile read{shownOf(name, *facts, print, bytes->size()), std::move(*bytes)};
+    if (facts->changedNs != 0 && after->changedNs == facts->changedNs && nowNs() - facts->changedNs >= ChangeTimeMarginNs)
+        read.shown.changedNs = facts->changedNs;
+    return read;
 }
 
 Expected<void, WriteError> keepBackup(const fs::path& target)
@@ -101,6 +111,8 @@ Expected<void, WriteError> stillShown(FileSystemCalls& calls, const ShownFile& s
         return unexpected(facts.error());
     if (!shown.fingerprint)
         return {};
+    if (shown.changedNs != 0 && facts->changedNs == shown.changedNs && facts->size == shown.length)
+        return {}; // not written since it was read
     auto bytes = readAll(facts->target);
     if (!bytes)
         return unexpected(bytes.error());
@@ -110,7 +122,7 @@ Expected<void, WriteError> stillShown(FileSystemCalls& calls, const ShownFile& s
 }
 
 Expected<Written, WriteError> replaceWhole(FileSystemCalls& calls, const ReadFile& shown, std::span<const std::byte> after,
-                                           const BackupStep& backup)
+                                           const BackupStep& backup, AfterReplace keep)
 {
     auto facts = sameFile(calls, shown.shown, true);
     if (!facts)
@@ -127,10 +139,14 @@ Expected<Written, WriteError> replaceWhole(FileSystemCalls& calls, const ReadFil
     auto replaced = calls.replace(facts->target, after);
     if (!replaced)
         return unexpected(replaced.error());
-    auto now = calls.facts(shown.shown.name);
-    Written written{replacedStep(shown.bytes, after),
-                    now ? shownOf(shown.shown.name, *now, fingerprint(after), after.size()) : shown.shown,
-                    std::move(*replaced)};
+    Written written{{}, shown.shown, std::move(*replaced)};
+    if (auto now = calls.facts(shown.shown.name))
+        written.now = shownOf(shown.shown.name, *now, std::nullopt, after.size());
+    if (keep == AfterReplace::StepAndNextCheck) {
+        const std::uint64_t print = fingerprint(after);
+        written.step = replacedStep(shown.bytes, after, shown.shown.fingerprint.value_or(fingerprint(shown.bytes)), print);
+        written.now.fingerprint = print;
+    }
     return written;
 }
 
@@ -138,14 +154,16 @@ Expected<Written, WriteError> writeInPlace(FileSystemCalls& calls, const ShownFi
                                            std::vector<ChangedBytes> changes, const BackupStep& backup,
                                            const InPlaceWriter& write)
 {
+    // The lock is taken on the file shown; under it the name must still lead there.
+    auto lock = calls.lock(shown.target);
+    if (!lock) {
+        if (auto facts = sameFile(calls, shown, false); !facts)
+            return unexpected(facts.error()); // gone or replaced: that is the reason
+        return unexpected(lock.error());
+    }
     auto facts = sameFile(calls, shown, false);
     if (!facts)
         return unexpected(facts.error());
-    auto lock = calls.lock(facts->target);
-    if (!lock)
-        return unexpected(lock.error());
-    if (auto still = sameFile(calls, shown, false); !still)
-        return unexpected(still.error());
     std::error_code ec;
     const std::uint64_t lengthBefore = fs::file_size(facts->target, ec);
     if (ec)

@@ -38,6 +38,10 @@ struct FileFacts {
     std::filesystem::path target;  // the name with every symbolic link followed
     FileIdentity identity;
     std::uint64_t names = 1;       // its hard links
+    std::uint64_t size = 0;
+    // When it last changed (any write sets it; no program can set it back), in nanoseconds since
+    // the epoch of the system clock; 0 where the system does not say.
+    std::int64_t changedNs = 0;
 };
 
 
@@ -79,7 +83,14 @@ struct ShownFile {
     // The whole file, when the view depends on all of it (a replaced file).
     std::optional<std::uint64_t> fingerprint;
     std::uint64_t length = 0;
+    // The file's change time when it proves the bytes unchanged: the bytes were read well after
+    // the last change, so a later write cannot share its time. 0: the check reads them again.
+    std::int64_t changedNs = 0;
 };
+
+// How long after its last change a file's change time tells a later write apart (the system
+// stamps changes with a clock of a few milliseconds' resolution).
+inline constexpr std::int64_t ChangeTimeMarginNs = 50'000'000;
 
 struct ReadFile {
     ShownFile shown;
@@ -97,14 +108,20 @@ using BackupStep = std::function<Expected<void, WriteError>(const std::filesyste
 Expected<void, WriteError> keepBackup(const std::filesystem::path& target);
 
 struct Written {
-    WriteStep step;                    // the history step of this write
+    WriteStep step;                    // the history step of this write (a replace: when asked)
     ShownFile now;                     // the file as written: what the next write checks against
     std::optional<WriteError> warning; // written, but a step after the commit failed
 };
 
+// What a replace hands back besides the write: a window keeps a history and writes again.
+enum class AfterReplace {
+    Nothing,          // a command that ends here
+    StepAndNextCheck, // the history step, and the new bytes' fingerprint for the next write's check
+};
+
 // Replaces the file shown with after. The step's bytes before are shown's.
 Expected<Written, WriteError> replaceWhole(FileSystemCalls& calls, const ReadFile& shown, std::span<const std::byte> after,
-                                           const BackupStep& backup);
+                                           const BackupStep& backup, AfterReplace keep);
 
 // Writes in place. Each change's before is what the tool showed at its offset; the file must
 // still hold it. write puts the changes' after bytes into target (the tool's own writer).

@@ -255,6 +255,12 @@ WriteStep inPlaceStep(std::vector<ChangedBytes> changes, std::uint64_t lengthBef
 
 WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after)
 {
+    return replacedStep(before, after, fingerprint(before), fingerprint(after));
+}
+
+WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after,
+                       std::uint64_t fingerprintBefore, std::uint64_t fingerprintAfter)
+{
     const std::size_t shorter = std::min(before.size(), after.size());
     const std::size_t head = commonHead(before.data(), after.data(), shorter);
     const std::size_t tail = commonTail(before.data() + before.size(), after.data() + after.size(), shorter - head);
@@ -264,8 +270,8 @@ WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::b
                                         Bytes(after.begin() + static_cast<std::ptrdiff_t>(head), after.end() - static_cast<std::ptrdiff_t>(tail))});
     step.lengthBefore = before.size();
     step.lengthAfter = after.size();
-    step.fingerprintBefore = fingerprint(before);
-    step.fingerprintAfter = fingerprint(after);
+    step.fingerprintBefore = fingerprintBefore;
+    step.fingerprintAfter = fingerprintAfter;
     return step;
 }
 

@@ -59,6 +59,9 @@ std::uint64_t fingerprint(std::span<const std::byte> bytes) noexcept;
 WriteStep inPlaceStep(std::vector<ChangedBytes> changes, std::uint64_t lengthBefore, std::uint64_t lengthAfter);
 // The step of a file replaced as a whole: keeps only the span where the two files differ.
 WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after);
+// The same with the two files' fingerprints known already.
+WriteStep replacedStep(std::span<const std::byte> before, std::span<const std::byte> after,
+                       std::uint64_t fingerprintBefore, std::uint64_t fingerprintAfter);
 
 // The bytes one step keeps in memory.
 std::size_t stepBytes(const WriteStep& step) noexcept;

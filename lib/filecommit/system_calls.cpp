@@ -3,7 +3,9 @@
 
 #include "filecommit/file_commit.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #ifdef _WIN32
@@ -51,19 +53,19 @@ WriteError fromCommit(const FileCommitError& error)
 #ifdef _WIN32
 std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
-class HandleLock final : public FileLock {
+// A named mutex of the file's identity: an open handle of the file itself would keep the rename
+// of the new file over it from happening.
+class MutexLock final : public FileLock {
 public:
-    explicit HandleLock(HANDLE handle) : handle_(handle) {}
-    ~HandleLock() override
+    explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
+    ~MutexLock() override
     {
-        OVERLAPPED at{};
-        at.OffsetHigh = 0xffffffffu;
-        UnlockFileEx(handle_, 0, 1, 0, &at);
-        CloseHandle(handle_);
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
     }
 
 private:
-    HANDLE handle_;
+    HANDLE mutex_;
 };
 #else
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
@@ -108,14 +110,15 @@ public:
             return unexpected(WriteError{WriteErrorKind::ReadFailed, name, why, 0});
         return FileFacts{std::move(target),
                          {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
-                         info.nNumberOfLinks};
+                         info.nNumberOfLinks, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, 0};
 #else
         struct ::stat facts{};
         if (::stat(target.c_str(), &facts) != 0)
             return unexpected(WriteError{WriteErrorKind::ReadFailed, name, lastError(), 0});
         return FileFacts{std::move(target),
                          {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino)},
-                         static_cast<std::uint64_t>(facts.st_nlink)};
+                         static_cast<std::uint64_t>(facts.st_nlink), static_cast<std::uint64_t>(facts.st_size),
+                         std::int64_t{facts.st_ctim.tv_sec} * 1'000'000'000 + facts.st_ctim.tv_nsec};
 #endif
     }
 
@@ -123,22 +126,20 @@ public:
     {
         const auto until = std::chrono::steady_clock::now() + LockWait;
 #ifdef _WIN32
-        // The lock lies past any file's end, so that readers are not stopped by it.
-        HANDLE handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return unexpected(WriteError{WriteErrorKind::ReadFailed, target, lastError(), 0});
-        for (;;) {
-            OVERLAPPED at{};
-            at.OffsetHigh = 0xffffffffu;
-            if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-                return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(handle));
-            if (std::chrono::steady_clock::now() >= until) {
-                CloseHandle(handle);
-                return unexpected(WriteError{WriteErrorKind::Locked, target, {}, 0});
-            }
-            std::this_thread::sleep_for(LockRetry);
-        }
+        auto identity = facts(target);
+        if (!identity)
+            return unexpected(identity.error());
+        const std::wstring name = L"Local\\kolvex-tools-write-" + std::to_wstring(identity->identity.device) + L"-" +
+                                  std::to_wstring(identity->identity.file);
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!mutex)
+            return unexpected(WriteError{WriteErrorKind::WriteFailed, target, lastError(), 0});
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const DWORD got = WaitForSingleObject(mutex, static_cast<DWORD>(std::max<std::int64_t>(wait.count(), 0)));
+        if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) // abandoned: its writer was killed
+            return std::unique_ptr<FileLock>(std::make_unique<MutexLock>(mutex));
+        CloseHandle(mutex);
+        return unexpected(WriteError{WriteErrorKind::Locked, target, {}, 0});
 #else
         const int file = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0)
