@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace kvtest {
@@ -177,13 +178,18 @@ void setUp(Desk& d, int which)
     }
 }
 
-// Replaces path with a new file of the same bytes, renamed over it, as editors do.
-void replaceWithCopy(const fs::path& path)
+// Replaces path with a new file of the same bytes, renamed over it, as editors do; false where
+// the system refuses (Windows, while a window holds the file open without sharing its deletion).
+bool replaceWithCopy(const fs::path& path)
 {
     const Bytes bytes = readFile(path);
     const fs::path other = path.parent_path() / "new.tmp";
     writeFile(other, bytes);
-    fs::rename(other, path);
+    std::error_code refused;
+    fs::rename(other, path, refused);
+    if (refused)
+        fs::remove(other, refused);
+    return !refused;
 }
 
 enum class Expect { Written, Refused };
@@ -196,25 +202,29 @@ struct Hazard {
     const char* told; // part of what the window tells on a refusal ("" for any)
     // Before the window opens: the file is written at d.file; returns the name it is opened through.
     std::function<fs::path(Desk&)> before;
-    // After it showed the file and before the write.
-    std::function<void(Desk&)> meanwhile;
+    // After it showed the file and before the write; false when the system does not let it happen.
+    std::function<bool(Desk&)> meanwhile;
 };
 
 const std::vector<Hazard>& hazards()
 {
     static const std::vector<Hazard> rows = {
         {"replaced under the window", Expect::Refused, Expect::Refused, "заменён|replaced",
-         [](Desk& d) { return d.file; }, [](Desk& d) { replaceWithCopy(d.file); }},
+         [](Desk& d) { return d.file; }, [](Desk& d) { return replaceWithCopy(d.file); }},
         {"changed in place since shown", Expect::Refused, Expect::Refused, "изменён|changed",
          [](Desk& d) { return d.file; },
          [](Desk& d) {
              Bytes bytes = readFile(d.file);
              bytes[d.tool->shownOffset()] ^= std::byte{0x21};
              writeFile(d.file, bytes);
+             return true;
          }},
         {"read-only file", Expect::Refused, Expect::Refused, "",
          [](Desk& d) { return d.file; },
-         [](Desk& d) { fs::permissions(d.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }},
+         [](Desk& d) {
+             fs::permissions(d.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return true;
+         }},
 #ifdef __unix__
         {"symbolic link", Expect::Written, Expect::Written, "",
          [](Desk& d) {
@@ -228,13 +238,13 @@ const std::vector<Hazard>& hazards()
              d.file = target;
              return name;
          },
-         [](Desk&) {}},
+         [](Desk&) { return true; }},
         {"second hard link", Expect::Written, Expect::Refused, "жёстких ссылок|hard links",
          [](Desk& d) {
              fs::create_hard_link(d.file, d.folder / "second.name");
              return d.file;
          },
-         [](Desk&) {}},
+         [](Desk&) { return true; }},
 #endif
     };
     return rows;
@@ -261,7 +271,10 @@ TEST(WindowWriteHazards, EveryWindowAgainstEveryHazard)
             const fs::path name = hazard.before(d);
             d.tool->open(name);
             ASSERT_EQ(d.tool->told(), 0u) << d.tool->lastTold().toStdString();
-            hazard.meanwhile(d);
+            if (!hazard.meanwhile(d)) {
+                std::cout << "skipped (the system does not let it happen): " << d.tool->name() << ", " << hazard.name << '\n';
+                continue;
+            }
             const Bytes before = readFile(d.file);
             const bool sharedName = fs::exists(d.folder / "second.name");
             d.tool->write();
@@ -299,7 +312,10 @@ TEST(WindowWriteHazards, UndoAfterTheFileWasReplacedIsRefused)
         d.tool->write();
         const std::size_t told = d.tool->told();
         const Bytes saved = readFile(d.file);
-        replaceWithCopy(d.file);
+        if (!replaceWithCopy(d.file)) {
+            std::cout << "skipped (the system does not let it happen): " << d.tool->name() << '\n';
+            continue;
+        }
         d.tool->undo();
         EXPECT_EQ(d.tool->told(), told + 1) << "the refusal is told";
         EXPECT_EQ(readFile(d.file), saved);
