@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -26,14 +27,13 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third"},
                                        {6000, "end"}};
-
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::string readText(const fs::path& path)
 {
@@ -78,7 +78,7 @@ protected:
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)
     {
-        dialogs.answerOpen(qpath(file));
+        dialogs.answerOpen(qtPath(file));
         press(Qt::Key_I);
         auto* d = planDialog();
         EXPECT_TRUE(d && d->isVisible());
@@ -125,7 +125,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     EXPECT_TRUE(action("ExportTexts")->isEnabled());
     EXPECT_TRUE(action("ImportTexts")->isEnabled());
     kvtest::writeFile(path, buildDb(Database, -1));
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     action("tb")->trigger();
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     EXPECT_FALSE(action("ImportTexts")->isEnabled());
@@ -136,8 +136,8 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     openDatabase(buildDb(Database));
     const auto po = dir.file("chosen.po");
     const auto csv = dir.file("chosen.csv");
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(csv), 1});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(po), 0});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(csv), 1});
     press(Qt::Key_E);
     action("ExportTexts")->trigger();
 
@@ -162,6 +162,48 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     // Cancel writes nothing and says nothing.
     action("ExportTexts")->trigger();
     EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsTheChosenTypes)
+{
+    openDatabase(buildDb(Database));
+    struct Case {
+        const char* typed;
+        int type; // the chosen filter: 0 PO, 1 CSV
+        const char* written;
+        bool csv;
+    };
+    const Case cases[] = {
+        {"typed.csv", 0, "typed.csv", true},
+        {"typed.PO", 1, "typed.PO", false},
+        {"bare", 1, "bare.csv", true},
+        {"bare", 0, "bare.po", false},
+        {"other.v2", 1, "other.v2.csv", true},
+    };
+    for (const auto& c : cases) {
+        const auto written = dir.file(c.written);
+        fs::remove(written);
+        dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(dir.file(c.typed)), c.type});
+        action("ExportTexts")->trigger();
+        ASSERT_TRUE(fs::exists(written)) << c.typed;
+        const std::string text = readText(written);
+        const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+        ASSERT_TRUE(units) << c.typed;
+        EXPECT_EQ(units->size(), Database.size()) << c.typed;
+        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qtPath(written)) + '.'))
+            << dialogs.messages.back().text.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir.file("typed.csv.po")));
+
+    // An import goes by the name too: a name that says no format is refused.
+    const auto unnamed = dir.file("texts.doc");
+    std::ofstream(unnamed, std::ios::binary) << "key,source,translation\r\n5000,First,Erste\r\n";
+    dialogs.answerOpen(qtPath(unnamed));
+    action("ImportTexts")->trigger();
+    EXPECT_EQ(planDialog(), nullptr);
+    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("does not say its format")))
+        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
 TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
@@ -238,7 +280,7 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     // A file that does not parse: its line and column.
     const auto broken = dir.file("broken.po");
     std::ofstream(broken, std::ios::binary) << "msgctxt \"5000\"\nmsgid \"First\nmsgstr \"\"\n";
-    dialogs.answerOpen(qpath(broken));
+    dialogs.answerOpen(qtPath(broken));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);
