@@ -79,7 +79,8 @@ private:
     void recompareWritten(std::span<const kv::history::WriteStep> steps);
     void paintComparison();
     void paintKindLists();
-    void paintFields(EditorPane* editor);
+    // The marks of the fields of the record the pane shows (row: the one being shown).
+    void paintFields(EditorPane* editor, std::optional<int> row = std::nullopt);
     void updateRevert();
     void goToChange(bool forward);
     void endComparison();

@@ -82,7 +82,7 @@ void MainWindow::buildComparison()
     connect(compareActions_.previous, &QAction::triggered, this, [this] { goToChange(false); });
     connect(compareActions_.end, &QAction::triggered, this, [this] { endComparison(); });
     for (EditorPane* editor : panes_) {
-        connect(editor, &EditorPane::recordShown, this, [this, editor] { paintFields(editor); });
+        connect(editor, &EditorPane::recordShown, this, [this, editor](int row) { paintFields(editor, row); });
         connect(editor, &EditorPane::recordSaved, this, [this, editor](int row) {
             recompareRecords({{editor->kind(), recordOfItem(editor->kind(), row)}}, selectedObject());
         });
@@ -247,11 +247,12 @@ void MainWindow::paintKindLists()
     }
 }
 
-void MainWindow::paintFields(EditorPane* editor)
+void MainWindow::paintFields(EditorPane* editor, std::optional<int> row)
 {
     std::vector<std::optional<kv::FieldValue>> originals(editor->table().size());
+    const int item = row.value_or(editor->selectedIndex());
     if (comparison_)
-        if (const RecordDifference* r = comparison_->record(editor->kind(), recordOfItem(editor->kind(), editor->selectedIndex())))
+        if (const RecordDifference* r = comparison_->record(editor->kind(), recordOfItem(editor->kind(), item)))
             for (const FieldDifference& f : r->fields)
                 if (f.row < originals.size())
                     originals[f.row] = f.original;

@@ -5,6 +5,9 @@
 #include "klz/field_tables.h"
 #include "klz/fields.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace kolvex {
 
 using kv::klz::PrimitiveKind;
@@ -171,6 +174,11 @@ std::vector<TreeDifference> TreeComparison::fieldDifferences() const
             d.valueB = f.current;
             out.push_back(d);
         }
+    // As the core's diff hands them: object after object, its records kind by kind in record order.
+    std::sort(out.begin(), out.end(), [](const TreeDifference& x, const TreeDifference& y) {
+        return std::tuple(x.object, kv::klz::kindIndex(x.kind), x.record, x.row) <
+               std::tuple(y.object, kv::klz::kindIndex(y.kind), y.record, y.row);
+    });
     return out;
 }
 

@@ -60,7 +60,7 @@ public:
     bool cut() const noexcept { return cut_; }
     // Differences beyond field values: header, counts, names, objects or records of one tree only.
     bool structural() const noexcept { return structural_ > 0; }
-    // Every field difference, as the core's diff hands them (valueA the original's).
+    // Every field difference, in the order the core's diff hands them (valueA the original's).
     std::vector<kv::klz::TreeDifference> fieldDifferences() const;
 
 private:
