@@ -141,8 +141,7 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
 
 #ifdef __unix__
 // A writable database in a folder that is not writable: the insertion is refused, and the message
-// says that the folder must be writable. Root writes into any folder, so as root the child process
-// that inserts first becomes the unprivileged user 65534, who then owns the folder and the file.
+// says that the folder must be writable.
 TEST(AtomicCommit, ReadOnlyFolderIsNamedAsTheReason)
 {
     kvtest::TempDir dir;
@@ -154,33 +153,17 @@ TEST(AtomicCommit, ReadOnlyFolderIsNamedAsTheReason)
     fs::permissions(dir.path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
                                     P::others_exec);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            constexpr uid_t Nobody = 65534;
-            if (chown(dir.path().c_str(), Nobody, Nobody) != 0 || chown(path.c_str(), Nobody, Nobody) != 0 ||
-                setgid(Nobody) != 0 || setuid(Nobody) != 0)
-                _exit(10);
-        }
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
-        if (done)
-            _exit(11);
-        if (done.error().kind != kv::textdb::TextDbErrorKind::CommitFailed)
-            _exit(12);
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::CommitFailed);
         const QString text = norvane::insertFailureText(done.error());
         const QString folder = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-        _exit(text.contains(QStringLiteral("the folder %1 is not writable").arg(folder)) &&
-                      text.contains(QStringLiteral("the folder must be writable")) &&
-                      text.endsWith(QStringLiteral("Nothing was changed."))
-                  ? 0
-                  : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(text.contains(QStringLiteral("the folder %1 is not writable").arg(folder))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("the folder must be writable"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Nothing was changed."))) << text.toStdString();
+    });
     fs::permissions(dir.path(), P::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(kvtest::readFile(path), old);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
 }
