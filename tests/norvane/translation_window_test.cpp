@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -157,6 +158,48 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     // Cancel writes nothing and says nothing.
     action("ExportTexts")->trigger();
     EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsTheChosenTypes)
+{
+    open(buildDb(Database));
+    struct Case {
+        const char* typed;
+        int type; // the chosen filter: 0 PO, 1 CSV
+        const char* written;
+        bool csv;
+    };
+    const Case cases[] = {
+        {"typed.csv", 0, "typed.csv", true},
+        {"typed.PO", 1, "typed.PO", false},
+        {"bare", 1, "bare.csv", true},
+        {"bare", 0, "bare.po", false},
+        {"other.v2", 1, "other.v2.csv", true},
+    };
+    for (const auto& c : cases) {
+        const auto written = dir.file(c.written);
+        fs::remove(written);
+        dialogs.answerSaveTyped(kvapp::SavedFile{qpath(dir.file(c.typed)), c.type});
+        action("ExportTexts")->trigger();
+        ASSERT_TRUE(fs::exists(written)) << c.typed;
+        const std::string text = readText(written);
+        const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+        ASSERT_TRUE(units) << c.typed;
+        EXPECT_EQ(units->size(), Database.size()) << c.typed;
+        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qpath(written)) + '.'))
+            << dialogs.messages.back().text.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir.file("typed.csv.po")));
+
+    // An import goes by the name too: a name that says no format is refused.
+    const auto unnamed = dir.file("texts.doc");
+    std::ofstream(unnamed, std::ios::binary) << "key,source,translation\r\n5000,First,Erste\r\n";
+    dialogs.answerOpen(qpath(unnamed));
+    action("ImportTexts")->trigger();
+    EXPECT_EQ(planDialog(), nullptr);
+    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("does not say its format")))
+        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
 TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
