@@ -5,6 +5,7 @@
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "support/file_size_limit.h"
 #include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
@@ -17,13 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-
-#ifdef __unix__
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using kvtest::Bytes;
@@ -220,9 +214,9 @@ TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
     }
 }
 
-#ifdef __unix__
 TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     for (const auto& rewrite : Rewrites) {
         SCOPED_TRACE(rewrite.name);
         kvtest::TempDir dir;
@@ -231,23 +225,15 @@ TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
         kvtest::writeFile(path, old);
         const std::u16string text(40, u'n');
 
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
+        std::optional<kv::textdb::TextDbError> failed;
+        {
             // The new database is at least 30 bytes longer; the limit lets a file grow by 10.
-            const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(10);
-            const auto failed = rewrite.run(path, text);
-            if (!failed)
-                _exit(11);
-            _exit(failed->kind == kv::textdb::TextDbErrorKind::CommitFailed && !failed->reason.empty() ? 0 : 12);
+            kvtest::FileSizeLimit full(old.size() + 10);
+            failed = rewrite.run(path, text);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::CommitFailed);
+        EXPECT_FALSE(failed->reason.empty());
         EXPECT_EQ(kvtest::readFile(path), old);
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
 
@@ -256,7 +242,6 @@ TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
         EXPECT_EQ(kvtest::readFile(path), rewrite.bytes(old, text));
     }
 }
-#endif
 
 // A write killed before its rename leaves its temporary "<name>.<8 hex>.kvtmp" beside the
 // database; the next successful write into that folder removes the old ones of that database,
