@@ -102,7 +102,11 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
-                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026")}));
+                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026"),
+                                 QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Compare with a file\u2026"),
+                                 QStringLiteral("Next difference"), QStringLiteral("Previous difference"),
+                                 QStringLiteral("Вернуть оригинал"), QStringLiteral("Сохранить изменения как патч\u2026"),
+                                 QStringLiteral("End the comparison")}));
     EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     // No other command of the window has these keys.
