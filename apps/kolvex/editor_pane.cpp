@@ -47,21 +47,6 @@ QString listAccessibleName(const QString& title)
     return name;
 }
 
-// The kind as its button names it.
-QString kindCaption(kv::klz::PrimitiveKind kind)
-{
-    using kv::klz::PrimitiveKind;
-    switch (kind) {
-    case PrimitiveKind::Face: return QStringLiteral("Из scene.4ds");
-    case PrimitiveKind::RotatedBox: return QStringLiteral("Рот. куб");
-    case PrimitiveKind::Box: return QStringLiteral("Куб");
-    case PrimitiveKind::Sphere: return QStringLiteral("Сфера");
-    case PrimitiveKind::Plane: return QStringLiteral("Плоскость");
-    case PrimitiveKind::Cylinder: return QStringLiteral("Цилиндр");
-    }
-    return {};
-}
-
 } // namespace
 
 EditorPane::EditorPane(const PaneDescriptor& descriptor, PaneContext context, QWidget* parent)
@@ -226,7 +211,7 @@ kv::history::WriteStep EditorPane::saveStep(std::int32_t position, std::span<con
 {
     kv::history::WriteStep step = kv::klz::recordSaveStep(position, table_, before, after, 0);
     QString where = context_.objectCaption ? context_.objectCaption->text() + QStringLiteral(", ") : QString();
-    where += kindCaption(descriptor_.kind);
+    where += kvapp::toQString(kv::klz::kindCaption(descriptor_.kind));
     if (const QListWidgetItem* item = list_->item(selectedIndex()))
         where += QStringLiteral(", ") + item->text();
     step.where = kvapp::toU16(where);

@@ -57,7 +57,6 @@ const QColor KindDisabledColour(220, 220, 220);
 struct KindButtonSpec {
     PrimitiveKind kind;
     const char* name;
-    const char16_t* caption;
     int left;
     int width;
 };
@@ -65,12 +64,12 @@ struct KindButtonSpec {
 // Left to right along the strip, Command4 to Command9: the order in which startup disables and
 // greys them.
 constexpr std::array<KindButtonSpec, 6> KindButtons = {{
-    {PrimitiveKind::Face, "Command4", u"Из scene.4ds", 120, 1455},
-    {PrimitiveKind::RotatedBox, "Command5", u"Рот. куб", 1680, 975},
-    {PrimitiveKind::Box, "Command6", u"Куб", 2760, 735},
-    {PrimitiveKind::Sphere, "Command7", u"Сфера", 3600, 855},
-    {PrimitiveKind::Plane, "Command8", u"Плоскость", 4560, 1215},
-    {PrimitiveKind::Cylinder, "Command9", u"Цилиндр", 5880, 975},
+    {PrimitiveKind::Face, "Command4", 120, 1455},
+    {PrimitiveKind::RotatedBox, "Command5", 1680, 975},
+    {PrimitiveKind::Box, "Command6", 2760, 735},
+    {PrimitiveKind::Sphere, "Command7", 3600, 855},
+    {PrimitiveKind::Plane, "Command8", 4560, 1215},
+    {PrimitiveKind::Cylinder, "Command9", 5880, 975},
 }};
 
 // The order in which a selection hides the panes and a kind button sets their visibility.
@@ -200,7 +199,7 @@ void MainWindow::buildKindStrip()
 {
     QFrame* strip = frame(this, "Frame5", 3720, 480, 6975, 615);
     for (const KindButtonSpec& entry : KindButtons) {
-        QPushButton* b = button(strip, entry.name, text(entry.caption), entry.left, 200, entry.width, 300);
+        QPushButton* b = button(strip, entry.name, kvapp::toQString(kindCaption(entry.kind)), entry.left, 200, entry.width, 300);
         kindButtons_[kv::klz::kindIndex(entry.kind)] = b;
         connect(b, &QPushButton::clicked, this, [this, kind = entry.kind] { ShowKindPane(kind); });
     }

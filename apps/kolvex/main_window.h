@@ -53,22 +53,34 @@ private:
     void buildHistory();
     void addHistoryToMenus();
 
+    // The handlers keep the layout's names: control and event.
+    // Start-up: kind buttons disabled and grey, the title, the overlay panes moved into place.
     void Form_Load();
+    // The open button: asks for a tree and loads it.
     void Command1_Click();
     void LoadDocument(const QString& path);
+    // An object chosen in the list: fills the kind lists with its records.
     void List1_Click(int row);
     void ClearEditorFields();
     void UpdateKindButtons();
     void ShowKindPane(kv::klz::PrimitiveKind kind);
+    // "Инфа о файле": shows the information pane, hides the other two.
     void Command2_Click();
+    // "Авторы": shows the authors pane, hides the other two.
     void Command11_Click();
+    // "Дополн." (never visible): shows the additional pane, hides the other two.
     void Command10_Click();
+    // The information pane's close picture.
     void Image2_Click();
+    // The authors pane's close pictures (Image3 lies over Image1).
     void Image1_Click();
     void Image3_Click();
+    // The additional pane's close picture.
     void Image5_Click();
     void CloseOpenOverlay();
+    // "Найти": selects the next object whose name holds the search text.
     void Command3_Click();
+    // The search text changed: the next search starts from the top.
     void Text1_Change();
     void OpenPlan();
     void SelectPlanRecord(const PlanRecordRef& record);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "klz_gltf_command.h"
 
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "klz_common.h"
 #include "klz/object_plan.h"
 #include "klz/select.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 
 #include <memory>
 #include <span>

@@ -158,7 +158,7 @@ private:
             return std::nullopt;
         }
         const json& kind = entry["kind"];
-        const auto found = kind.is_string() ? kindFromName(kind.get<std::string>()) : std::nullopt;
+        const auto found = kind.is_string() ? kindOfWord(kind.get<std::string>()) : std::nullopt;
         if (!found)
             refuse(where + "/kind", "unknown kind: Face, Box, RotatedBox, Cylinder, Plane or Sphere");
         return found;

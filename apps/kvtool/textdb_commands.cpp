@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "textdb_commands.h"
 
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "textdb_dump.h"
 #include "interchange/csv.h"
+#include "interchange/format_of_name.h"
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
@@ -20,19 +21,18 @@ namespace {
 using kv::textdb::TextDbError;
 using kv::textdb::TextDbErrorKind;
 
-enum class Format { Po, Csv };
+using kv::interchange::ExchangeFormat;
 
-// PO for ".po" and ".pot", CSV for ".csv", in any case; nothing for any other name.
-std::optional<Format> formatOf(const std::filesystem::path& path)
+// The format OUT or IN is read or written in, by its name; nothing (and a message) for a name
+// that says none this command takes.
+std::optional<ExchangeFormat> formatOf(const std::filesystem::path& path, Console& console)
 {
-    std::string extension = utf8Path(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    if (extension == ".po" || extension == ".pot")
-        return Format::Po;
-    if (extension == ".csv")
-        return Format::Csv;
-    return std::nullopt;
+    const auto format = kv::interchange::formatOfName(path);
+    if (!format || *format == ExchangeFormat::Workbook) {
+        console.fail(Exit::Unusable, path, {}, "the name must end in .po, .pot (gettext PO), .csv or .txt (CSV)");
+        return std::nullopt;
+    }
+    return format;
 }
 
 std::string systemReason(const TextDbError& error)
@@ -47,7 +47,7 @@ std::string describe(const TextDbError& error)
 {
     const std::string offset = std::to_string(error.offset);
     const std::string value = std::to_string(error.value);
-    const std::string entry = std::to_string(error.offset / 8);
+    const std::string entry = std::to_string(error.entry);
     switch (error.kind) {
     case TextDbErrorKind::OpenFailed: return "cannot be opened (" + systemReason(error) + ")";
     case TextDbErrorKind::ReadFailed: return "cannot be read (" + systemReason(error) + ")";
@@ -60,9 +60,9 @@ std::string describe(const TextDbError& error)
     case TextDbErrorKind::TextOffsetInIndex:
         return "offset " + offset + ": entry " + entry + " gives the text offset " + value + ", inside the index";
     case TextDbErrorKind::TextNotTerminated:
-        return "offset " + offset + ": the text of entry " + value + " has no zero byte before the end of the file";
+        return "offset " + offset + ": the text of entry " + entry + " has no zero byte before the end of the file";
     case TextDbErrorKind::TextsOverlap:
-        return "offset " + offset + ": entry " + value + " shares a text that two changes give different bytes";
+        return "offset " + offset + ": entry " + entry + " shares a text that two changes give different bytes";
     case TextDbErrorKind::OtherEntryInText:
         return "offset " + offset + ": the text of entry " + entry + " (id " + value + ") lies partly in a text to change";
     default: return "offset " + offset + ": the database is damaged";
@@ -111,13 +111,11 @@ void runExport(const ExportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
     const auto out = pathFromUtf8(arguments.out);
-    const auto format = formatOf(out);
-    if (!format) {
-        console.fail(Exit::Unusable, out, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
+    const auto format = formatOf(out, console);
+    if (!format)
         return;
-    }
     const auto file = kv::textdb::exportFile(
-        database, *format == Format::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+        database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
         utf8Path(database.filename()));
     if (!file) {
         console.fail(exitOf(file.error()), database, {}, describe(file.error()));
@@ -154,15 +152,13 @@ void runImport(const ImportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
     const auto in = pathFromUtf8(arguments.in);
-    const auto format = formatOf(in);
-    if (!format) {
-        console.fail(Exit::Unusable, in, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
+    const auto format = formatOf(in, console);
+    if (!format)
         return;
-    }
     auto bytes = readWholeFile(in, console);
     if (!bytes)
         return;
-    auto units = *format == Format::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    auto units = *format == ExchangeFormat::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
     bytes.reset();
     if (!units) {
         const auto& error = units.error();

@@ -10,7 +10,6 @@
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
-#include "common/return_key.h"
 #include "common/style.h"
 #include "lost_characters.h"
 #include "messages.h"

@@ -40,14 +40,24 @@ private:
     void buildMenus();
     void buildControls(QWidget* client);
 
+    // The handlers keep the layout's names: control and event.
+    // Open > "textdb_XX.def": asks for a database and lists its missions.
     void tb_Click();
+    // "Help...": shows the about pane.
     void ooo_Click();
+    // A mission chosen in the list: shows its number and image name.
     void List1_Click(int row);
+    // A double-click on a mission: edits its text.
     void List1_DblClick(int row);
+    // The list's context menu item and Return: edits the selected mission's text.
     void EditText_Click();
+    // Exports every text to a translation file.
     void ExportTexts_Click();
+    // Imports a translation file's texts.
     void ImportTexts_Click();
+    // "Insert": adds the typed text as a new entry before the end marker.
     void Command1_Click();
+    // The about pane's "OK": hides it and gives the keyboard back.
     void Command2_Click();
 
     void OpenTextDb();

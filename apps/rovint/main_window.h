@@ -32,8 +32,12 @@ public:
 
 private:
     void buildControls();
+    // The handlers keep the layout's names: control and event.
+    // Start-up: lists the cars and shows the first.
     void Form_Load();
+    // A car chosen in the list: shows its four names.
     void List1_Click(int row);
+    // "Сохранить изменения": writes the four boxes into the shown car's record.
     void Command2_Click();
     // Undo, redo and the history window (main_window_history.cpp).
     void buildHistory();

@@ -3,7 +3,7 @@
 // to its file changes no byte, a changed dump writes exactly the changed fields' bytes (at the
 // offsets the layout gives, not the code's), refusals write nothing, and a comparison lists
 // exactly the fields that differ.
-#include "klz_diff.h"
+#include "kvtool/klz_diff.h"
 #include "kvtool_harness.h"
 #include "support/tree_fixture.h"
 

@@ -265,8 +265,8 @@ TEST(KvtoolTextDbTranslation, UsageAndUnreadableFilesExitWithTwo)
     kvtest::writeFile(bad, damaged);
     const std::vector<std::vector<std::string>> cases = {
         {"textdb", "export", p(f.db)},
-        {"textdb", "export", p(f.db), p(f.dir.file("t.txt"))},
-        {"textdb", "import", p(f.db), p(f.dir.file("t.txt"))},
+        {"textdb", "export", p(f.db), p(f.dir.file("t.doc"))},
+        {"textdb", "import", p(f.db), p(f.dir.file("t.doc"))},
         {"textdb", "import", p(f.db), p(po), "--no-such-flag"},
         {"textdb", "export", p(f.dir.file("missing.def")), p(po)},
         {"textdb", "import", p(f.dir.file("missing.def")), p(po)},

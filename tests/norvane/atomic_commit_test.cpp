@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "atomic_commit.h"
-#include "messages.h"
+#include "norvane/atomic_commit.h"
+#include "norvane/messages.h"
 
 #include "text/cp1251.h"
 #include "textdb/change_text.h"

@@ -2,15 +2,14 @@
 // Undo, redo and the history window of every rewrite of the database (insertions and text
 // changes), driven through the window and checked byte by byte; refusals when the database
 // changed anywhere outside the program, cannot be read or cannot be replaced.
-#include "atomic_commit.h"
-#include "edit_text_dialog.h"
-#include "import_plan_dialog.h"
+#include "norvane/atomic_commit.h"
+#include "norvane/edit_text_dialog.h"
+#include "norvane/import_plan_dialog.h"
 #include "interchange/po.h"
 #include "history/backup.h"
 #include "history/file_target.h"
-#include "main_window.h"
 #include "support/file_size_limit.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -40,39 +39,24 @@ using kvtest::Bytes;
 const std::vector<kvtest::DbEntry> Database = {
     {100, "abcd"}, {5000, "First mission"}, {5001, "Second mission"}, {6000, "end"}, {6001, "after"}};
 
-struct Session {
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
+struct Session : kvtest::NorvaneWindow {
     Bytes original = kvtest::buildDb(Database);
 
     Session()
     {
         kvtest::writeFile(path, original);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        dialogs.answerOpen(QString::fromStdU16String(path.u16string()));
-        find<QAction>("tb")->trigger();
+        EXPECT_TRUE(activate());
+        open(path);
     }
-    template <class W>
-    W* find(const char* name) { return window.findChild<W*>(QString::fromLatin1(name)); }
-    QListWidget* list() { return find<QListWidget>("List1"); }
     Bytes disk() const { return kvtest::readFile(path); }
 
-    void insert(const QString& text)
-    {
-        find<QLineEdit>("Text1")->setText(text);
-        QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
-    }
     void changeText(int row, const QString& text)
     {
         list()->setCurrentRow(row);
         find<QAction>("EditText")->trigger();
         // The one just opened: those closed before go only at the next turn of the event loop.
         norvane::EditTextDialog* dialog = nullptr;
-        for (auto* d : window.findChildren<norvane::EditTextDialog*>("EditTextDialog"))
+        for (auto* d : window->findChildren<norvane::EditTextDialog*>("EditTextDialog"))
             if (d->isVisible())
                 dialog = d;
         ASSERT_TRUE(dialog);
@@ -82,10 +66,9 @@ struct Session {
     void keys(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
         // The edit dialog that closed hands the keyboard back to the window.
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(activate());
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &window, key, modifiers);
+        QTest::keyClick(focus ? focus : window.get(), key, modifiers);
     }
     void undo() { keys(Qt::Key_Z, Qt::ControlModifier); }
     void redo(bool y) { y ? keys(Qt::Key_Y, Qt::ControlModifier) : keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
@@ -135,7 +118,7 @@ TEST(NorvaneHistory, ChoosingAStepInTheHistoryWindowGoesToIt)
     const QList<QAction*> menu = s.list()->actions();
     ASSERT_TRUE(std::any_of(menu.begin(), menu.end(), [](QAction* a) { return a->objectName() == "HistoryAction"; }));
     s.keys(Qt::Key_H, Qt::ControlModifier);
-    auto* history = s.window.findChild<QWidget*>("HistoryWindow");
+    auto* history = s.window->findChild<QWidget*>("HistoryWindow");
     ASSERT_TRUE(history && history->isVisible());
     EXPECT_EQ(history->windowTitle(), "History");
     auto* list = history->findChild<QListWidget*>("HistoryList");
@@ -157,7 +140,7 @@ TEST(NorvaneHistory, InsertionLineNamesTheEntryAndTheSelectionStays)
     s.list()->setCurrentRow(0);
     s.changeText(0, "Changed first");
     s.insert("Brand new");
-    auto* list = s.window.findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
+    auto* list = s.window->findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(1)->text(),
               QStringLiteral("1. Entry 5000 changed: ID 5000: \"First mission\" → \"Changed first\""));
@@ -186,12 +169,12 @@ TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
     std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
     s.dialogs.answerOpen(QString::fromStdU16String(po.u16string()));
     s.find<QAction>("ImportTexts")->trigger();
-    auto* plan = s.window.findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
+    auto* plan = s.window->findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
     ASSERT_TRUE(plan);
     QTest::mouseClick(plan->findChild<QPushButton*>("ImportButton"), Qt::LeftButton);
     const Bytes imported = s.disk();
     ASSERT_NE(imported, inserted);
-    auto* list = s.window.findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
+    auto* list = s.window->findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
     ASSERT_EQ(list->count(), 3);
     EXPECT_TRUE(list->item(2)->text().startsWith(QStringLiteral("2. 2 entries changed"))) << list->item(2)->text().toStdString();
     s.undo();
