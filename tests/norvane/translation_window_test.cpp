@@ -102,7 +102,11 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
-                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026")}));
+                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026"),
+                                 QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Compare with a file\u2026"),
+                                 QStringLiteral("Next difference"), QStringLiteral("Previous difference"),
+                                 QStringLiteral("Вернуть оригинал"), QStringLiteral("Сохранить изменения как патч\u2026"),
+                                 QStringLiteral("End the comparison")}));
     EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     // No other command of the window has these keys.
@@ -162,7 +166,7 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 
 TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsTheChosenTypes)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     struct Case {
         const char* typed;
         int type; // the chosen filter: 0 PO, 1 CSV
@@ -179,14 +183,14 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
     for (const auto& c : cases) {
         const auto written = dir.file(c.written);
         fs::remove(written);
-        dialogs.answerSaveTyped(kvapp::SavedFile{qpath(dir.file(c.typed)), c.type});
+        dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(dir.file(c.typed)), c.type});
         action("ExportTexts")->trigger();
         ASSERT_TRUE(fs::exists(written)) << c.typed;
         const std::string text = readText(written);
         const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
         ASSERT_TRUE(units) << c.typed;
         EXPECT_EQ(units->size(), Database.size()) << c.typed;
-        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qpath(written)) + '.'))
+        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qtPath(written)) + '.'))
             << dialogs.messages.back().text.toStdString();
     }
     EXPECT_FALSE(fs::exists(dir.file("typed.csv.po")));
@@ -194,7 +198,7 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
     // An import goes by the name too: a name that says no format is refused.
     const auto unnamed = dir.file("texts.doc");
     std::ofstream(unnamed, std::ios::binary) << "key,source,translation\r\n5000,First,Erste\r\n";
-    dialogs.answerOpen(qpath(unnamed));
+    dialogs.answerOpen(qtPath(unnamed));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("does not say its format")))
