@@ -162,7 +162,7 @@ TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
     units[1].key = "5001";
     units[1].source = "Second mission";
     units[1].translation = "Zweite Mission";
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
     s.dialogs.answerOpen(QString::fromStdU16String(po.u16string()));
     s.find<QAction>("ImportTexts")->trigger();
     auto* plan = s.window->findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
