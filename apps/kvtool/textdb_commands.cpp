@@ -116,7 +116,7 @@ void runExport(const ExportArguments& arguments, Console& console)
         return;
     const auto file = kv::textdb::exportFile(
         database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
-        utf8Path(database.filename()));
+        kv::textdb::exportHeader(database, out));
     if (!file) {
         console.fail(exitOf(file.error()), database, {}, describe(file.error()));
         return;

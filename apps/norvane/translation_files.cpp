@@ -79,7 +79,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     const auto file = kv::textdb::exportFile(kvapp::toPath(databasePath),
                                              format == kv::interchange::ExchangeFormat::Csv ? kv::textdb::ExportFormat::Csv
                                                                                             : kv::textdb::ExportFormat::Po,
-                                             database.fileName().toStdString());
+                                             kv::textdb::exportHeader(kvapp::toPath(databasePath), kvapp::toPath(target)));
     if (!file) {
         dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, file.error()),
                         kvapp::MessageIcon::Exclamation);

@@ -124,17 +124,23 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
             }
             plan.sourceDiffers.push_back(here);
         }
-        // The translation with the stored text's own break (the text area's for a text without one).
-        // Only a translation with a line break needs to know which one.
+        // The translation with the stored text's own break (the text area's for a text without one);
+        // a stored text that mixes breaks gives each of its breaks to the translation's in turn
+        // when both have as many. Only a translation with a line break needs to know which.
         std::u16string lineBreak;
-        if (translation.find('\n') != std::string_view::npos)
-            lineBreak = firstLineBreak(stored);
-        if (lineBreak.empty() && translation.find('\n') != std::string_view::npos) {
-            if (!areaBreak) {
-                areaBreak = firstLineBreak(database.subspan(layout.indexEnd));
-                if (areaBreak->empty())
-                    *areaBreak = u"\r\n";
+        std::string withStoredBreaks;
+        if (translation.find('\n') != std::string_view::npos) {
+            if (auto mixed = withBreaksOf(translation, stored)) {
+                withStoredBreaks = std::move(*mixed);
+                translation = withStoredBreaks;
+                lineBreak = u"\n";
+            } else {
+                lineBreak = firstLineBreak(stored);
             }
+        }
+        if (lineBreak.empty() && translation.find('\n') != std::string_view::npos) {
+            if (!areaBreak)
+                areaBreak = areaLineBreak(database.subspan(layout.indexEnd));
             lineBreak = *areaBreak;
         }
         if (auto encoded = encodeWithBreak(translation, lineBreak)) {

@@ -3,9 +3,11 @@
 // Planning an import of translated units: which entries change to what, what stays, and every
 // problem, by key, before anything is written.
 //
-// Line breaks. A source text is compared with the stored one taking CR LF and LF as the same break
-// (a spreadsheet turns one into the other); a translation is stored with the stored text's first
-// break, or the text area's first when the text has none, or CR LF (as the single text change does).
+// Line breaks. A source text is compared with the stored one taking CR LF, LF and a stored lone CR
+// as the same break (a spreadsheet or a PO library turns one into the other); a translation is
+// stored with the stored text's first break, or the text area's first when the text has none, or
+// CR LF (as the single text change does). A stored text that mixes breaks gives them in turn to a
+// translation with as many breaks.
 //
 // Entries whose texts are not back to back. Entries that share a text start share the text: they
 // follow its change. A change is a problem when another entry's text starts inside the changed

@@ -104,7 +104,7 @@ TEST(CsvFormulaGuard, CellsASpreadsheetWouldRunGetAnApostropheThatReadingRemoves
 
     // A PO file needs no guard: its texts stay as they are (its comments hold no line break, so
     // the image is left out here).
-    const std::string po = kv::interchange::writePo(units, "p");
+    const std::string po = kv::interchange::writePo(units, {"p"});
     EXPECT_NE(po.find("msgid \"=1+2\"\n"), std::string::npos) << po;
     const auto viaPo = kv::interchange::readPo(po);
     ASSERT_TRUE(viaPo.has_value());

@@ -103,7 +103,7 @@ TEST(KvtoolTextDbTranslation, EveryTextTranslatedComesBackByteForByte)
         for (auto& u : translated)
             u.translation = u.source + "!";
         writeText(file, file.extension() == ".csv" ? kv::interchange::writeCsv(translated)
-                                                   : kv::interchange::writePo(translated, "textdb_en.def"));
+                                                   : kv::interchange::writePo(translated, {"textdb_en.def"}));
         const auto imported = runKvtool({"textdb", "import", p(f.db), p(file)});
         ASSERT_EQ(imported.status, 0) << imported.err << imported.out;
         std::vector<DbEntry> expected = Database;
@@ -135,7 +135,7 @@ TEST(KvtoolTextDbTranslation, AnOldTranslationCarriedOverByMsgmergeAndJoinedByMs
     auto translated = units(oldPo);
     for (auto& u : translated)
         u.translation = "T:" + u.source;
-    writeText(oldPo, kv::interchange::writePo(translated, "textdb_en.def"));
+    writeText(oldPo, kv::interchange::writePo(translated, {"textdb_en.def"}));
 
     // Version 2: one text changed, one added before the end marker.
     const std::vector<DbEntry> v2 = {{5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third, changed"},
@@ -167,8 +167,8 @@ TEST(KvtoolTextDbTranslation, AnOldTranslationCarriedOverByMsgmergeAndJoinedByMs
         u.translation = "A";
     for (auto& u : b)
         u.translation = "B";
-    writeText(part1, kv::interchange::writePo(a, "textdb_en.def"));
-    writeText(part2, kv::interchange::writePo(b, "textdb_en.def"));
+    writeText(part1, kv::interchange::writePo(a, {"textdb_en.def"}));
+    writeText(part2, kv::interchange::writePo(b, {"textdb_en.def"}));
     kvtest::writeFile(f.db, buildDb(v2));
     ASSERT_TRUE(shell("msgcat --use-first -o '" + p(joined) + "' '" + p(part1) + "' '" + p(part2) + "' 2>/dev/null"));
     const auto cat = runKvtool({"textdb", "import", p(f.db), p(joined)});
@@ -295,7 +295,7 @@ TEST(KvtoolTextDbTranslation, AFailedWriteRefusesAndLeavesTheDatabase)
     auto translated = units(po);
     for (auto& u : translated)
         u.translation = u.source + " and more";
-    writeText(po, kv::interchange::writePo(translated, "textdb_en.def"));
+    writeText(po, kv::interchange::writePo(translated, {"textdb_en.def"}));
     kvtest::KvtoolRun run;
     {
         kvtest::FileSizeLimit full(original.size());

@@ -73,7 +73,7 @@ protected:
             units.push_back(u);
         }
         const auto file = dir.file(name);
-        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
         return file;
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)

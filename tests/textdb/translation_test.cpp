@@ -163,7 +163,7 @@ TEST(TranslationExport, RefusesADamagedIndexNamingTheEntry)
         const auto planned = kv::textdb::planImport(db, {}, {});
         ASSERT_FALSE(planned);
         EXPECT_EQ(planned.error().kind, kind);
-        const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, "p");
+        const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, {"p"});
         ASSERT_FALSE(file);
         EXPECT_EQ(file.error().kind, kind);
     }
@@ -193,10 +193,10 @@ TEST(TranslationExport, TheFileIsTheExportedUnitsWritten)
         const auto texts = kv::textdb::exportTexts(bytes);
         ASSERT_TRUE(texts);
         const auto units = kv::textdb::exportUnits(*texts);
-        const auto po = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Po, "textdb_xx.def");
-        const auto csv = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Csv, "textdb_xx.def");
+        const auto po = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Po, {"textdb_xx.def"});
+        const auto csv = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Csv, {"textdb_xx.def"});
         ASSERT_TRUE(po && csv);
-        EXPECT_EQ(po->bytes, kv::interchange::writePo(units, "textdb_xx.def"));
+        EXPECT_EQ(po->bytes, kv::interchange::writePo(units, {"textdb_xx.def"}));
         EXPECT_EQ(csv->bytes, kv::interchange::writeCsv(units));
         EXPECT_EQ(po->texts, units.size());
         EXPECT_EQ(csv->texts, units.size());
@@ -246,6 +246,42 @@ TEST(TranslationImport, LineBreaksAreTheStoredTextsOwn)
     const auto lf = plan(lfDb, {unit("1", "x", "y\nz")});
     ASSERT_EQ(lf.changes.size(), 1u);
     EXPECT_EQ(lf.changes[0].text, kvtest::bytesOf("y\nz"));
+}
+
+TEST(TranslationImport, MixedBreaksAndLoneCrComeBackExactlyThroughPo)
+{
+    const Bytes db = buildDb({{1, "crlf\r\nx"}, {2, "lf\nx"}, {3, "lone\rcr\r"}, {4, "a\r\nb\nc\rd"}, {5, "no break"}});
+    const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, {"p"});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bytes.find("\\r"), std::string::npos) << file->bytes;
+    const auto read = kv::interchange::readPo(file->bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(plan(db, *read).untranslated, 5u);
+
+    // A program that copies each source into its translation, LF for every break (as msgen,
+    // polib or Poedit do): nothing changes.
+    auto copied = *read;
+    for (auto& u : copied) {
+        u.translation.clear();
+        for (std::size_t i = 0; i < u.source.size(); ++i)
+            if (!(u.source[i] == '\r' && i + 1 < u.source.size() && u.source[i + 1] == '\n'))
+                u.translation += u.source[i] == '\r' ? '\n' : u.source[i];
+    }
+    const auto same = plan(db, copied);
+    EXPECT_TRUE(same.changes.empty());
+    EXPECT_TRUE(same.problems.empty());
+    EXPECT_EQ(same.unchanged, 5u);
+
+    // A translation gets the stored text's breaks in turn when it has as many, else its first.
+    const auto p = plan(db, {unit("4", (*read)[3].source, "A\nB\nC\nD"), unit("3", (*read)[2].source, "x\ny"),
+                             unit("5", "no break", "E\nF")});
+    ASSERT_EQ(p.changes.size(), 3u);
+    EXPECT_EQ(p.changes[0].text, kvtest::bytesOf("x\ry"));
+    EXPECT_EQ(p.changes[1].text, kvtest::bytesOf("A\r\nB\nC\rD"));
+    EXPECT_EQ(p.changes[2].text, kvtest::bytesOf("E\r\nF"));
+    const auto fewer = plan(db, {unit("4", (*read)[3].source, "A\nB")});
+    ASSERT_EQ(fewer.changes.size(), 1u);
+    EXPECT_EQ(fewer.changes[0].text, kvtest::bytesOf("A\r\nB"));
 }
 
 TEST(TranslationImport, CountsAndEveryProblemKind)
