@@ -138,6 +138,6 @@ int main(int argc, char** argv)
 {
     kvbench::addRatio({"window: a save while comparing vs a save alone", "SaveWhileComparing", "SaveAlone",
                        "<= 1.5x+3ms", 1.5, 3e-3});
-    kvbench::addBound({"window: comparing the large tree with its original", "WindowCompare", "<= 500 ms", 0.500});
+    kvbench::addBound({"window: comparing the large tree with its original", "WindowCompare", "<= 100 ms", 0.100});
     return kvbench::runWindowBenchmarks(argc, argv);
 }
