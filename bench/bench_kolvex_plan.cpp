@@ -7,9 +7,9 @@
 #include "window_bench.h"
 
 #include "klz/object_plan.h"
-#include "main_window.h"
-#include "plan_canvas.h"
-#include "plan_window.h"
+#include "kolvex/main_window.h"
+#include "kolvex/plan_canvas.h"
+#include "kolvex/plan_window.h"
 #include "io/little_endian.h"
 
 #include <benchmark/benchmark.h>

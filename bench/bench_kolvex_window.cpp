@@ -7,7 +7,7 @@
 
 #include "klz/load.h"
 #include "klz/select.h"
-#include "main_window.h"
+#include "kolvex/main_window.h"
 
 #include <benchmark/benchmark.h>
 

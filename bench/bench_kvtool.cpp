@@ -4,7 +4,7 @@
 // streamed read of both files.
 #include "bench_main.h"
 
-#include "run.h"
+#include "kvtool/run.h"
 
 #include <benchmark/benchmark.h>
 

@@ -94,10 +94,7 @@ public:
     void openWindow();
 
     const kv::history::WriteHistory& history() const noexcept { return history_; }
-    QAction* undoAction() const noexcept { return undo_; }
-    QAction* redoAction() const noexcept { return redo_; }
     QAction* historyAction() const noexcept { return show_; }
-    HistoryWindow* historyWindow() const noexcept { return window_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

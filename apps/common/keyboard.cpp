@@ -9,36 +9,45 @@ namespace kvapp {
 
 namespace {
 
-// Outside a dialog a push button ignores Return and Enter; this filter clicks it instead.
-class EnterPressesButton final : public QObject {
+class ReturnKey final : public QObject {
 public:
-    using QObject::QObject;
+    ReturnKey(QWidget* widget, std::function<bool()> action) : QObject(widget), action_(std::move(action)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (watched != parent() || event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        if (!isReturnKey(*key))
             return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
             return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return false;
-        button->click();
-        return true;
+        return action_();
     }
+
+private:
+    std::function<bool()> action_;
 };
 
 } // namespace
 
+bool isReturnKey(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
+void onReturnKey(QWidget* widget, std::function<bool()> action)
+{
+    widget->installEventFilter(new ReturnKey(widget, std::move(action)));
+}
+
 void pressFocusedButtonOnEnter(QWidget* window)
 {
-    auto* filter = new EnterPressesButton(window);
     for (QPushButton* button : window->findChildren<QPushButton*>())
-        button->installEventFilter(filter);
+        onReturnKey(button, [button] {
+            if (!button->isEnabled() || !button->isVisible())
+                return false;
+            button->click();
+            return true;
+        });
 }
 
 } // namespace kvapp

@@ -19,6 +19,7 @@
 #include "picture_label.h"
 #include "plan_window.h"
 #include "text/int_text.h"
+#include "tree_comparison.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,7 +58,6 @@ const QColor KindDisabledColour(220, 220, 220);
 struct KindButtonSpec {
     PrimitiveKind kind;
     const char* name;
-    const char16_t* caption;
     int left;
     int width;
 };
@@ -65,12 +65,12 @@ struct KindButtonSpec {
 // Left to right along the strip, Command4 to Command9: the order in which startup disables and
 // greys them.
 constexpr std::array<KindButtonSpec, 6> KindButtons = {{
-    {PrimitiveKind::Face, "Command4", u"Из scene.4ds", 120, 1455},
-    {PrimitiveKind::RotatedBox, "Command5", u"Рот. куб", 1680, 975},
-    {PrimitiveKind::Box, "Command6", u"Куб", 2760, 735},
-    {PrimitiveKind::Sphere, "Command7", u"Сфера", 3600, 855},
-    {PrimitiveKind::Plane, "Command8", u"Плоскость", 4560, 1215},
-    {PrimitiveKind::Cylinder, "Command9", u"Цилиндр", 5880, 975},
+    {PrimitiveKind::Face, "Command4", 120, 1455},
+    {PrimitiveKind::RotatedBox, "Command5", 1680, 975},
+    {PrimitiveKind::Box, "Command6", 2760, 735},
+    {PrimitiveKind::Sphere, "Command7", 3600, 855},
+    {PrimitiveKind::Plane, "Command8", 4560, 1215},
+    {PrimitiveKind::Cylinder, "Command9", 5880, 975},
 }};
 
 // The order in which a selection hides the panes and a kind button sets their visibility.
@@ -137,6 +137,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPanes();
     buildPlan();
     addHistoryToMenus();
+    buildComparison();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
     // The keyboard's way to the close pictures.
@@ -148,6 +149,8 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
 
     Form_Load();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar()
 {
@@ -200,7 +203,7 @@ void MainWindow::buildKindStrip()
 {
     QFrame* strip = frame(this, "Frame5", 3720, 480, 6975, 615);
     for (const KindButtonSpec& entry : KindButtons) {
-        QPushButton* b = button(strip, entry.name, text(entry.caption), entry.left, 200, entry.width, 300);
+        QPushButton* b = button(strip, entry.name, kvapp::toQString(kindCaption(entry.kind)), entry.left, 200, entry.width, 300);
         kindButtons_[kv::klz::kindIndex(entry.kind)] = b;
         connect(b, &QPushButton::clicked, this, [this, kind = entry.kind] { ShowKindPane(kind); });
     }
@@ -318,6 +321,8 @@ void MainWindow::Command1_Click()
 void MainWindow::LoadDocument(const QString& path)
 {
     history_->reset();
+    endComparison();
+    updateCompareCommands(false);
     plan_->objectChanged(std::nullopt, {});
     List1->clear();
     for (PrimitiveKind kind : ListClearOrder)
@@ -339,6 +344,7 @@ void MainWindow::LoadDocument(const QString& path)
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
         return;
     }
+    updateCompareCommands(true);
 
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
         const CountCaption& entry = CountCaptions[i];
@@ -372,6 +378,7 @@ void MainWindow::List1_Click(int row)
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
     }
     plan_->objectChanged(row, Label1->text() + QStringLiteral(": ") + List1->item(row)->text());
+    paintKindLists();
 }
 
 void MainWindow::ClearEditorFields()

@@ -43,7 +43,7 @@ void PlanCanvas::setPlan(const kv::klz::ObjectPlan* plan, bool refit)
     const QFontMetricsF metrics(font());
     std::vector<double> widths;
     for (kv::klz::PrimitiveKind kind : kinds)
-        widths.push_back(metrics.horizontalAdvance(planKindName(kind)));
+        widths.push_back(metrics.horizontalAdvance(kvapp::toQString(kv::klz::kindCaption(kind))));
     layout_.viewport().setLegend(kinds, widths);
     if (refit)
         fitToPlan();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plan_drawing.h"
 
+#include "common/qt_text.h"
 #include "klz/plan_grid.h"
 #include "text/field_text.h"
 
@@ -192,7 +193,7 @@ void addLegend(std::vector<PlanLayer>& out, const PlanLayout& layout)
         row.lines.emplace_back(at, at + QPointF(PlanViewport::LegendSample, 0));
         PlanLayer name = layer(TextColour);
         name.texts.push_back({at + QPointF(PlanViewport::LegendSample + PlanViewport::LegendTextGap, 0),
-                              planKindName(entry.kind), Qt::AlignLeft | Qt::AlignVCenter});
+                              kvapp::toQString(kindCaption(entry.kind)), Qt::AlignLeft | Qt::AlignVCenter});
         out.push_back(std::move(row));
         out.push_back(std::move(name));
     }
@@ -202,32 +203,12 @@ void addLegend(std::vector<PlanLayer>& out, const PlanLayout& layout)
 
 QColor planKindColour(PrimitiveKind kind)
 {
-    switch (kind) {
-    case PrimitiveKind::Face: return {128, 128, 128};
-    case PrimitiveKind::Box: return {30, 90, 220};
-    case PrimitiveKind::RotatedBox: return {150, 50, 190};
-    case PrimitiveKind::Cylinder: return {205, 120, 0};
-    case PrimitiveKind::Plane: return {0, 140, 150};
-    case PrimitiveKind::Sphere: return {20, 150, 60};
-    }
-    return Qt::black;
+    const auto rgb = kv::klz::planKindRgb(kind);
+    return {rgb[0], rgb[1], rgb[2]};
 }
 
 QColor planHighlightColour() { return {235, 0, 0}; }
 QColor planBackgroundColour() { return {236, 236, 236}; }
-
-QString planKindName(PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return QStringLiteral("Из scene.4ds");
-    case PrimitiveKind::Box: return QStringLiteral("Куб");
-    case PrimitiveKind::RotatedBox: return QStringLiteral("Рот. куб");
-    case PrimitiveKind::Cylinder: return QStringLiteral("Цилиндр");
-    case PrimitiveKind::Plane: return QStringLiteral("Плоскость");
-    case PrimitiveKind::Sphere: return QStringLiteral("Сфера");
-    }
-    return {};
-}
 
 std::vector<PlanLayer> drawPlan(const ObjectPlan* plan, const PlanLayout& layout,
                                 std::optional<PlanRecordRef> highlight, char16_t decimalSeparator, const QString& title)

@@ -43,8 +43,6 @@ using PlanRecordRef = kv::klz::PlanRecordRef;
 QColor planKindColour(kv::klz::PrimitiveKind kind);
 QColor planHighlightColour();
 QColor planBackgroundColour();
-// The kind's name as its kind button reads it ("Куб").
-QString planKindName(kv::klz::PrimitiveKind kind);
 
 // The picture of the plan (null: no object) at the layout's scale and position, with the title
 // line above the views (none when empty) and the layout's legend below them.

@@ -7,7 +7,7 @@
 #include "klz/fields.h"
 #include "klz/load.h"
 #include "messages.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 #include "plan_canvas.h"
 #include "plan_paint.h"
 #include "text/int_text.h"
@@ -33,7 +33,7 @@ using kv::klz::PlanStatus;
 
 QString recordName(kv::klz::PrimitiveKind kind, std::int32_t item)
 {
-    return planKindName(kind) + QStringLiteral(", Клиппинг № ") +
+    return kvapp::toQString(kv::klz::kindCaption(kind)) + QStringLiteral(", Клиппинг № ") +
            kvapp::toQString(kv::intToText(std::int64_t{item} + 1));
 }
 

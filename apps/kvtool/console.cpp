@@ -18,6 +18,28 @@ void Console::fail(Exit exit, const std::filesystem::path& file, std::string_vie
         status = exit;
 }
 
+std::string cut(std::string_view text)
+{
+    constexpr std::size_t Shown = 40;
+    if (text.size() <= Shown + 3)
+        return std::string(text);
+    std::size_t end = Shown;
+    // Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
+}
+
+std::string quotedCut(std::string_view text)
+{
+    return '"' + cut(text) + '"';
+}
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "json_stream.h"
 
+#include "console.h"
+
 #include <charconv>
+#include <iterator>
 
 namespace kvtool {
 
@@ -30,15 +33,73 @@ std::string jsonPointer(const JsonPath& path)
 
 namespace {
 
+// Characters of a stream as the parser takes them, remembering where the last minus sign stood:
+// the parser hands an integer over as its value only, and "-0" is not 0 to a single field.
+class TrackedChars {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    struct State {
+        std::istreambuf_iterator<char> at;
+        std::uint64_t taken = 0;    // characters read so far
+        std::uint64_t minusEnd = 0; // taken just after the last '-'
+        std::uint64_t line = 1;     // of the last character taken
+        std::uint64_t column = 0;
+    };
+
+    TrackedChars() = default;
+    explicit TrackedChars(State& state) : state_(&state) { current_ = peek(); }
+
+    const char& operator*() const { return current_; }
+    TrackedChars& operator++()
+    {
+        ++state_->at;
+        ++state_->taken;
+        if (current_ == '-')
+            state_->minusEnd = state_->taken;
+        if (current_ == '\n') {
+            ++state_->line;
+            state_->column = 0;
+        } else {
+            ++state_->column;
+        }
+        current_ = peek();
+        return *this;
+    }
+    bool operator==(const TrackedChars& other) const { return atEnd() == other.atEnd(); }
+    bool operator!=(const TrackedChars& other) const { return !(*this == other); }
+
+private:
+    bool atEnd() const { return !state_ || state_->at == std::istreambuf_iterator<char>(); }
+    char peek() const { return atEnd() ? '\0' : *state_->at; }
+
+    State* state_ = nullptr;
+    char current_ = '\0';
+};
+
 class Builder final : public nlohmann::json_sax<json> {
 public:
-    Builder(const JsonStream::Handler& handler, std::size_t maxDepth) : handler_(handler), maxDepth_(maxDepth) {}
+    Builder(const JsonStream::Handler& handler, std::size_t maxDepth, const TrackedChars::State* chars)
+        : handler_(handler), maxDepth_(maxDepth), chars_(chars)
+    {
+    }
 
     JsonStream::Result result;
 
     bool null() override { return scalar(json(nullptr)); }
     bool boolean(bool value) override { return scalar(json(value)); }
-    bool number_integer(number_integer_t value) override { return number(std::to_string(value)); }
+    bool number_integer(number_integer_t value) override
+    {
+        // The parser has taken the token and one character after it (none at the end).
+        const bool negativeZero = value == 0 && chars_ && chars_->minusEnd > 0 &&
+                                  (chars_->taken == chars_->minusEnd + 2 ||
+                                   (chars_->at == std::istreambuf_iterator<char>() && chars_->taken == chars_->minusEnd + 1));
+        return number(negativeZero ? "-0" : std::to_string(value));
+    }
     bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
     bool number_float(number_float_t, const string_t& text) override { return number(text); }
     bool string(string_t& value) override { return scalar(json(std::move(value))); }
@@ -67,7 +128,22 @@ public:
         // Drop nlohmann's "[json.exception.parse_error.101] " tag.
         if (const auto end = text.find("] "); text.starts_with("[json.exception") && end != std::string::npos)
             text.erase(0, end + 2);
-        result.syntaxError = text;
+        // Quoted input in the message is cut: a huge token must not give a huge line.
+        std::string shown;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t open = text.find('\'', at);
+            const std::size_t close = open == std::string::npos ? open : text.rfind('\'');
+            if (open == std::string::npos || close <= open) {
+                shown += text.substr(at);
+                break;
+            }
+            shown += text.substr(at, open + 1 - at) + cut(std::string_view(text).substr(open + 1, close - open - 1)) + "'";
+            at = close + 1;
+        }
+        // Only a syntax error names its place; a number out of range gets one too.
+        if (shown.find(" at line ") == std::string::npos && chars_)
+            shown = "at line " + std::to_string(chars_->line) + ", column " + std::to_string(chars_->column) + ": " + shown;
+        result.syntaxError = shown;
         return false;
     }
 
@@ -156,6 +232,7 @@ private:
 
     const JsonStream::Handler& handler_;
     std::size_t maxDepth_;
+    const TrackedChars::State* chars_;
     std::vector<Frame> frames_;
     std::vector<const json*> ancestors_;
     JsonPath path_; // steps to the top frame
@@ -165,8 +242,10 @@ private:
 
 JsonStream::Result JsonStream::parse(std::istream& in, const Handler& handler, std::size_t maxDepth)
 {
-    Builder builder(handler, maxDepth);
-    const bool parsed = json::sax_parse(in, &builder, json::input_format_t::json, true, true);
+    TrackedChars::State chars{std::istreambuf_iterator<char>(in)};
+    Builder builder(handler, maxDepth, &chars);
+    const bool parsed =
+        json::sax_parse(TrackedChars(chars), TrackedChars(), &builder, json::input_format_t::json, true, true);
     if (!parsed && !builder.result.syntaxError)
         builder.result.syntaxError = "cannot be read";
     return std::move(builder.result);

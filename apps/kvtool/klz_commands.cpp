@@ -5,6 +5,8 @@
 #include "klz_dump.h"
 #include "klz_gltf_command.h"
 #include "klz_patch.h"
+#include "klz_common.h"
+#include "klz/field_tables.h"
 
 #include <memory>
 
@@ -15,8 +17,12 @@ namespace {
 struct KlzArguments {
     std::string tree;
     std::string other;
-    std::string patch;
+    std::vector<std::string> patches;
     std::int32_t object = -1;
+    std::string kind;
+    std::int64_t record = -1;
+    std::string field;
+    bool force = false;
     std::string format = "json";
     bool dryRun = false;
 };
@@ -50,13 +56,60 @@ void addKlzCommands(CLI::App& app, Console& console)
     });
 
     CLI::App* apply = group->add_subcommand(
-        "apply", "Write the field values of a JSON patch (a dump, or only the fields to change) into the tree, in\n"
-                 "place. Every entry is checked first; when one is refused, nothing is written.");
+        "apply",
+        "Write the field values of one or more JSON patches into the tree, in place. A patch is a dump\n"
+        "({\"objects\": ...}) or a list of changes, as 'klz diff --format patch' writes it:\n"
+        "  {\"changes\": [{\"object\": 0, \"kind\": \"Face\", \"record\": 3, \"field\": \"vertex1\",\n"
+        "                \"from\": 1, \"to\": 2}]}\n"
+        "(\"value\" for \"to\" and no \"from\": written wherever it differs). Every field is checked first: one\n"
+        "that holds \"from\" is written, one that holds \"to\" is already applied, any other value is a\n"
+        "conflict; two patches that set one field differently conflict. On a conflict or a refused entry\n"
+        "nothing is written (exit 1). A patch may be at most 32 times the tree's size (64 MB at least).\n"
+        "The original is kept as TREE.bak (once).");
     apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
-    apply->add_option("PATCH", arguments->patch, "the patch (JSON)")->required();
-    apply->add_flag("--dry-run", arguments->dryRun, "check the patch and list the changes, write nothing");
+    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
+    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
     apply->callback([&console, arguments] {
-        applyKlzPatch(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->patch), arguments->dryRun);
+        std::vector<std::filesystem::path> patches;
+        for (const std::string& patch : arguments->patches)
+            patches.push_back(pathFromUtf8(patch));
+        applyKlzPatches(console, pathFromUtf8(arguments->tree), patches, ApplyOptions{arguments->dryRun, arguments->force});
+    });
+
+    CLI::App* revert = group->add_subcommand(
+        "revert", "Write the original's values back into the tree for the part named (all of it by default).\n"
+                  "ORIGINAL is typically TREE.bak.");
+    revert->add_option("TREE", arguments->tree, "the collision tree to change")->required();
+    revert->add_option("ORIGINAL", arguments->other, "the tree whose values are taken")->required();
+    CLI::Option* revertObject = revert->add_option("--object", arguments->object, "only this object (its index)");
+    CLI::Option* revertKind = revert->add_option("--kind", arguments->kind, "only this kind of the object's records")
+                                  ->needs(revertObject)
+                                  ->check(CLI::IsMember({"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"}));
+    CLI::Option* revertRecord =
+        revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
+    CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);
+    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
+    revert->callback([&console, arguments, revertObject, revertKind, revertRecord, revertField] {
+        kv::klz::TreePart part;
+        if (revertObject->count() > 0)
+            part.object = arguments->object;
+        if (revertKind->count() > 0)
+            part.kind = kv::klz::kindOfWord(arguments->kind);
+        if (revertRecord->count() > 0)
+            part.record = arguments->record;
+        if (revertField->count() > 0) {
+            const auto table = kv::klz::fieldTable(*part.kind);
+            for (std::size_t row = 0; row < table.size(); ++row)
+                if (table[row].name == arguments->field)
+                    part.row = row;
+            if (!part.row) {
+                console.fail(Exit::Unusable, pathFromUtf8(arguments->tree), "",
+                             "--field: " + arguments->kind + " has no field " + quotedCut(arguments->field));
+                return;
+            }
+        }
+        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun);
     });
 
     CLI::App* diff = group->add_subcommand(
@@ -64,9 +117,15 @@ void addKlzCommands(CLI::App& app, Console& console)
                 "Exit status 0 when nothing differs, 1 when something does.");
     diff->add_option("A", arguments->tree, "the first tree")->required();
     diff->add_option("B", arguments->other, "the second tree")->required();
-    addFormat(*diff, *arguments);
+    diff->add_option("--format", arguments->format,
+                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
+                     "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
+        ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
-        diffKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), arguments->format == "json");
+        const DiffFormat format = arguments->format == "patch" ? DiffFormat::Patch
+                                  : arguments->format == "text" ? DiffFormat::Text
+                                                                : DiffFormat::Json;
+        diffKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), format);
     });
     addKlzGltfCommand(*group, console);
 }

@@ -5,15 +5,12 @@
 #include "klz/past_end.h"
 #include "values.h"
 
-#include <array>
 
 namespace kvtool {
 
 using namespace kv::klz;
 
 namespace {
-
-constexpr std::array<const char*, 6> KindNames = {"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"};
 
 std::string systemReason(const std::error_code& code)
 {
@@ -22,15 +19,8 @@ std::string systemReason(const std::error_code& code)
 
 } // namespace
 
-const char* kindName(PrimitiveKind kind) { return KindNames[kindIndex(kind)]; }
-
-std::optional<PrimitiveKind> kindFromName(std::string_view name)
-{
-    for (PrimitiveKind kind : AllKinds)
-        if (name == KindNames[kindIndex(kind)])
-            return kind;
-    return std::nullopt;
-}
+// Every word is a whole string literal, so its data ends in a zero.
+const char* kindName(PrimitiveKind kind) { return kindWord(kind).data(); }
 
 std::string objectNameText(std::u16string_view name)
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the collision-tree commands share: kind names, the text of an object name, loading a
+// What the collision-tree commands share: the kind's word as text, the text of an object name, loading a
 // tree with its failure told, and the check that every record the counts claim is in the file.
 #include "console.h"
 #include "klz/document.h"
@@ -13,8 +13,8 @@
 
 namespace kvtool {
 
+// The kind's word (kv::klz::kindWord) as a C string, for the commands' text building.
 const char* kindName(kv::klz::PrimitiveKind kind);
-std::optional<kv::klz::PrimitiveKind> kindFromName(std::string_view name);
 
 // An object's 30-character name as UTF-8 with the zero characters at its end left out (spaces
 // and any other padding stay).

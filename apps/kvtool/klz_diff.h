@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// kvtool klz diff: two trees compared by structure. The header values and counts; objects by
-// index (a renamed object is a change of its name); then each object's records by kind and
-// record number, and every field of the records both hold. A file cut short (records its counts
-// claim past its end) is refused before anything is printed.
+// kvtool klz diff: the core's comparison of two trees, printed as JSON, text or a patch. A
+// file cut short (records its counts claim past its end) is refused before anything is printed.
 //
-// The sections are first compared block by block and only the records whose bytes differ are
-// kept, up to keptLimit bytes of them; past that, both files are walked object by object in
-// step. Either way gives the same output.
+// A patch ({"kvtool":"klz patch","changes":[...]}) holds every changed field with its value in
+// A ("from") and in B ("to"); trees that differ in more than field values (header, counts,
+// object names, records that belong to another object) cannot be one and are refused (exit 2).
 #include "console.h"
+#include "klz/tree_diff.h"
 
 #include <cstddef>
 #include <filesystem>
 
 namespace kvtool {
 
-inline constexpr std::size_t DiffKeptLimit = 8u << 20;
+enum class DiffFormat { Json, Text, Patch };
 
-void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json,
-             std::size_t keptLimit = DiffKeptLimit);
+void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, DiffFormat format,
+             std::size_t keptLimit = kv::klz::DiffKeptLimit);
 
 } // namespace kvtool

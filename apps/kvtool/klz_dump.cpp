@@ -5,7 +5,7 @@
 #include "klz/field_tables.h"
 #include "klz/record_batch.h"
 #include "klz_common.h"
-#include "klz_walk.h"
+#include "klz/tree_walk.h"
 #include "out_buffer.h"
 #include "values.h"
 
@@ -217,13 +217,14 @@ void dumpKlz(Console& console, const std::filesystem::path& path, const KlzDumpO
             }
             SectionReader& section = walk->section(kind);
             for (std::int64_t j : records) {
-                auto bytes = section.record(j);
+                auto bytes = section.at(j);
                 if (!bytes) {
                     out.flush();
                     console.fail(Exit::Unusable, path, klzWhere(bytes.error()), klzReason(bytes.error()));
                     return;
                 }
-                writer.record(kind, j, section.offsetOf(j), *bytes);
+                writer.record(kind, j, section.offsetOf(j),
+                              std::span<const std::byte>(*bytes, static_cast<std::size_t>(section.recordBytes())));
             }
         }
         writer.end();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "klz_gltf_command.h"
 
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "klz_common.h"
 #include "klz/object_plan.h"
 #include "klz/select.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 
 #include <memory>
 #include <span>
@@ -80,10 +80,10 @@ void addKlzGltfCommand(CLI::App& klz, Console& console)
 {
     auto arguments = std::make_shared<GltfArguments>();
     CLI::App* command = klz.add_subcommand(
-        "gltf", "Write one object's collision shapes as a glTF 2.0 file (for Blender's glTF importer and other "
-                "viewers): boxes, rotated boxes (their bounds), spheres, cylinders and marks at the planes' clip "
-                "centres, in the file's own coordinates; faces and records that cannot be drawn are left out and "
-                "listed in the asset's extras");
+        "gltf", "Write one object's collision shapes as a glTF 2.0 file (for Blender's glTF importer and\n"
+                "other viewers): boxes, rotated boxes (their bounds), spheres, cylinders and marks at the\n"
+                "planes' clip centres, in the file's own coordinates; faces and records that cannot be drawn\n"
+                "are left out and listed in the asset's extras.");
     command->add_option("TREE", arguments->tree, "the collision tree")->required();
     command->add_option("OUT", arguments->out, "the glTF file to write (replaced whole)")->required();
     command->add_option("--object", arguments->object, "the object's index, counted from 0 as in the dump")

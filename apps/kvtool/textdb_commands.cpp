@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textdb_commands.h"
 
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "textdb_dump.h"
 #include "interchange/csv.h"
 #include "interchange/format_of_name.h"

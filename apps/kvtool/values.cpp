@@ -74,7 +74,7 @@ void appendValue(std::string& out, kv::FieldValue value, kv::FieldType type, boo
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), single).ptr;
     const std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
     out += text;
-    // "-0" would read back as the integer 0 and lose its sign.
+    // Negative zero is written as a decimal, so that it stays a float to any JSON reader.
     if (text == "-0")
         out += ".0";
 }

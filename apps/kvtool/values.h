@@ -27,7 +27,8 @@ std::optional<std::uint32_t> nonFiniteBits(std::string_view text);
 
 // A field value from a number's text as JSON spells it, by the window's range rules: U8 and
 // I16 round to the nearest integer (ties to even) and must fit their range; F32 takes the single
-// nearest to the decimal and refuses a magnitude beyond the single range. The error is the rule.
+// nearest to the decimal (-0 is negative zero) and refuses a magnitude beyond the single range.
+// The error is the rule.
 kv::Expected<kv::FieldValue, std::string> valueFromNumber(std::string_view text, kv::FieldType type);
 
 const char* typeName(kv::FieldType type);

@@ -3,7 +3,7 @@
 
 #include "common/file_errors.h"
 #include "common/qt_text.h"
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 
 #include <QFileInfo>
 

@@ -142,7 +142,10 @@ QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError&
         .arg(QString::number(missionId), what);
 }
 
-QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error)
+namespace {
+
+// What is wrong with a database whose every entry is read.
+QString entriesFailureText(const kv::textdb::TextDbError& error)
 {
     using Kind = kv::textdb::TextDbErrorKind;
     const QString path = nativePath(error);
@@ -162,9 +165,25 @@ QString translationFailureText(TranslationStep step, const kv::textdb::TextDbErr
                               "before the end of the file.").arg(entry, QString::number(error.offset), path);
     else
         what = QStringLiteral("the database %1 is damaged.").arg(path);
+    return what;
+}
+
+} // namespace
+
+QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error)
+{
+    const QString what = entriesFailureText(error);
     if (step == TranslationStep::Export)
         return QStringLiteral("The texts were not exported: %1").arg(what);
     return QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what);
+}
+
+QString compareFailureText(const kv::textdb::TextDbError& error)
+{
+    const QString what = error.kind == kv::textdb::TextDbErrorKind::OpenFailed
+                             ? QStringLiteral("the database %1 cannot be opened (%2).").arg(nativePath(error), systemReason(error))
+                             : entriesFailureText(error);
+    return QStringLiteral("The databases were not compared: %1").arg(what);
 }
 
 QString lostCharactersText(const QString& listed)

@@ -2,6 +2,7 @@
 #include "klz/collect.h"
 
 #include "io/little_endian.h"
+#include "klz/section_view.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@ namespace kv::klz {
 
 namespace {
 
-constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 
 // The scan reads whole records in blocks of about this many bytes.
@@ -68,14 +68,10 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
     auto fileSize = file.size();
     if (!fileSize)
         return unexpected(scanError(fileSize.error(), kind));
-    const std::int64_t size = static_cast<std::int64_t>(std::min<std::uint64_t>(*fileSize, Int64Max / 2));
-    const std::int64_t recordBytes = recordSize(kind);
-    const std::int64_t firstOffset = std::int64_t{sectionStart(document, kind)} - 1; // record 0
-
-    // Records [begin, end) lie wholly inside the file and have positions that fit 32 bits.
-    const std::int64_t begin = firstOffset >= 0 ? 0 : (-firstOffset + recordBytes - 1) / recordBytes;
-    std::int64_t end = std::min(count, (Int32Max - (firstOffset + 1)) / recordBytes + 1);
-    end = size > firstOffset ? std::min(end, (size - firstOffset) / recordBytes) : 0;
+    const SectionBounds bounds = sectionBounds(document, kind, *fileSize);
+    const std::int64_t recordBytes = bounds.recordBytes;
+    const std::int64_t begin = bounds.first;
+    const std::int64_t end = bounds.end;
     if (begin >= end)
         return found;
 
@@ -83,7 +79,7 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
     std::vector<std::byte> block(static_cast<std::size_t>(std::min(blockRecords, end - begin) * recordBytes));
     for (std::int64_t j = begin; j < end;) {
         const std::int64_t wanted = std::min(blockRecords, end - j);
-        const std::int64_t offset = firstOffset + recordBytes * j;
+        const std::int64_t offset = bounds.offsetOf(j);
         auto got = file.readSomeAt(static_cast<std::uint64_t>(offset),
                                    std::span<std::byte>(block.data(), static_cast<std::size_t>(wanted * recordBytes)));
         if (!got)
@@ -91,7 +87,7 @@ Expected<std::vector<std::int32_t>, KlzError> collectPrimitives(const KlzDocumen
         // The file may have shrunk since its size was taken: a cut record belongs to no object.
         const std::int64_t whole = static_cast<std::int64_t>(*got) / recordBytes;
         for (std::int64_t r = 0; r < whole; ++r)
-            if (decodeLink(kind, block.data() + r * recordBytes + linkField(kind).offset) == objectIndex)
+            if (recordLink(kind, block.data() + r * recordBytes) == objectIndex)
                 found.push_back(static_cast<std::int32_t>(offset + recordBytes * r + 1));
         if (whole < wanted)
             break;

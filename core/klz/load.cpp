@@ -3,6 +3,7 @@
 
 #include "io/binary_file.h"
 #include "io/little_endian.h"
+#include "klz/section_view.h"
 #include "text/cp1251.h"
 
 #include <algorithm>
@@ -191,19 +192,18 @@ Expected<void, KlzError> loadDocument(KlzDocument& document, ByteSource& file, c
     for (PrimitiveKind kind : AllKinds)
         if (recordCount(document, kind) < -1)
             return unexpected(failure(KlzErrorKind::BadKindCount, path, base + countFieldOffset(kind), kind));
-    for (PrimitiveKind kind : AllKinds) {
-        auto& list = positions(document, kind);
-        list.clear();
-        // Room for the count, but never more than the file could hold.
-        const auto backed = static_cast<std::int64_t>(*fileSize / static_cast<std::uint64_t>(recordSize(kind)));
-        list.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(recordCount(document, kind), 0, backed)));
-    }
-
+    for (PrimitiveKind kind : AllKinds)
+        positions(document, kind).clear();
     auto starts = computeStarts(document, path);
     if (!starts)
         return unexpected(starts.error());
-    for (PrimitiveKind kind : AllKinds)
+    for (PrimitiveKind kind : AllKinds) {
         document.section(kind).Start = starts->start[kindIndex(kind)];
+        auto& list = positions(document, kind);
+        // Room for the records the file holds of the count, never more.
+        const SectionBounds bounds = sectionBounds(document, kind, *fileSize);
+        list.reserve(static_cast<std::size_t>(bounds.end - bounds.first));
+    }
 
     if (document.ObjectCount < 0)
         return unexpected(failure(KlzErrorKind::NegativeObjectCount, path, 12));

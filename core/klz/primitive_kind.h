@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The six kinds of collision primitive, in the file's section order, with their record layouts.
+// The six kinds of collision primitive, in the file's section order, with their record layouts,
+// their captions and their words.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kv::klz {
@@ -54,5 +56,42 @@ constexpr int countFieldOffset(PrimitiveKind kind) noexcept
 }
 
 constexpr std::size_t kindIndex(PrimitiveKind kind) noexcept { return static_cast<std::size_t>(kind); }
+
+// The kind as the main window's kind button, the plan window and the glTF export name it.
+constexpr std::u16string_view kindCaption(PrimitiveKind kind) noexcept
+{
+    switch (kind) {
+    case PrimitiveKind::Face: return u"Из scene.4ds";
+    case PrimitiveKind::Box: return u"Куб";
+    case PrimitiveKind::RotatedBox: return u"Рот. куб";
+    case PrimitiveKind::Cylinder: return u"Цилиндр";
+    case PrimitiveKind::Plane: return u"Плоскость";
+    case PrimitiveKind::Sphere: return u"Сфера";
+    }
+    return {};
+}
+
+// The kind as one English word: kvtool's dumps, diffs and patches and the glTF record address.
+constexpr std::string_view kindWord(PrimitiveKind kind) noexcept
+{
+    switch (kind) {
+    case PrimitiveKind::Face: return "Face";
+    case PrimitiveKind::Box: return "Box";
+    case PrimitiveKind::RotatedBox: return "RotatedBox";
+    case PrimitiveKind::Cylinder: return "Cylinder";
+    case PrimitiveKind::Plane: return "Plane";
+    case PrimitiveKind::Sphere: return "Sphere";
+    }
+    return {};
+}
+
+// The kind a word names (exactly, case included), or none.
+constexpr std::optional<PrimitiveKind> kindOfWord(std::string_view word) noexcept
+{
+    for (PrimitiveKind kind : AllKinds)
+        if (word == kindWord(kind))
+            return kind;
+    return std::nullopt;
+}
 
 } // namespace kv::klz

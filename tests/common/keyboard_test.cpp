@@ -62,3 +62,29 @@ TEST(EnterPressesButton, LeavesOtherKeysDisabledButtonsAndOtherControlsAlone)
     EXPECT_EQ(returns, 1);
     EXPECT_EQ(w.secondClicks, 0);
 }
+
+TEST(ReturnKey, ItsActionUsesTheKeyUpOnlyWhenItActs)
+{
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    bool acts = true;
+    int actions = 0;
+    int returns = 0;
+    kvapp::onReturnKey(box, [&] {
+        ++actions;
+        return acts;
+    });
+    QObject::connect(box, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    window.show();
+
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(returns, 0); // used up
+    acts = false;
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(actions, 2);
+    EXPECT_EQ(returns, 1); // went on to the box
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(actions, 2);
+}

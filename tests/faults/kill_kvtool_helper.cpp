@@ -2,7 +2,7 @@
 // One kvtool command for the kill test: kill_kvtool_helper <kvtool's arguments>. Writes one byte
 // to standard output right before the command starts, so that the parent can time its kill from
 // there; the command's own output is kept, not printed. Exits with the command's status.
-#include "run.h"
+#include "kvtool/run.h"
 
 #include <cstdio>
 #include <sstream>

@@ -10,7 +10,7 @@
 //   kill_rewrite_helper <database> <text> import <po>     imports the translations of a PO file
 // Writes one byte to standard output right before the operation starts, so that the parent can
 // time its kill from there. Exits 0 when the file ends rewritten.
-#include "atomic_commit.h"
+#include "norvane/atomic_commit.h"
 
 #include "history/file_target.h"
 #include "history/write_history.h"

@@ -7,7 +7,7 @@
 // the next write removes them once they are old.
 #include "textdb_fixture.h"
 
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"

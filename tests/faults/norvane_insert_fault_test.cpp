@@ -3,9 +3,9 @@
 // written (a file size limit, which binds root as well): the failure is reported, the database,
 // the list and the directory stay as they were, and the same operation goes through once there is
 // room again.
-#include "edit_text_dialog.h"
-#include "import_plan_dialog.h"
-#include "main_window.h"
+#include "norvane/edit_text_dialog.h"
+#include "norvane/import_plan_dialog.h"
+#include "norvane/main_window.h"
 
 #include "interchange/po.h"
 #include "support/file_size_limit.h"

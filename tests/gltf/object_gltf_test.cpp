@@ -7,7 +7,7 @@
 #include "klz/object_plan.h"
 #include "klz/select.h"
 #include "klz/shape_mesh.h"
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 #include "support/tree_fixture.h"
 #include "tree_sample.h"
 
@@ -124,19 +124,6 @@ struct Gltf {
     }
 };
 
-std::string kindWord(kv::klz::PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return "Face";
-    case PrimitiveKind::Box: return "Box";
-    case PrimitiveKind::RotatedBox: return "RotatedBox";
-    case PrimitiveKind::Cylinder: return "Cylinder";
-    case PrimitiveKind::Plane: return "Plane";
-    case PrimitiveKind::Sphere: return "Sphere";
-    }
-    return {};
-}
-
 void expectNear(double actual, double expected, const std::string& what)
 {
     EXPECT_NEAR(actual, expected, 1e-6 * (1 + std::abs(expected))) << what;
@@ -217,7 +204,7 @@ TEST(ObjectGltf, EveryObjectOfTheSampleTreeHasItsShapesWhereThePlanDrawsThem)
             const Json& at = node["extras"];
             const PlanEntry* entry = nullptr;
             for (PrimitiveKind kind : kv::klz::PlanDrawOrder)
-                if (at["kind"] == kindWord(kind))
+                if (at["kind"] == kv::klz::kindWord(kind))
                     entry = loaded.plan.find(kind, at["item"].get<std::int32_t>() - 1);
             ASSERT_TRUE(entry) << node.dump();
             const std::int64_t position = kv::klz::positions(loaded.document, entry->kind)[entry->item];

@@ -45,11 +45,7 @@ constexpr std::int64_t Int64Min = std::numeric_limits<std::int64_t>::min();
 // records 2 and 3, and -25536, which a face's 16-bit link of 40000 reads as.
 constexpr std::int32_t ScanIndices[] = {0, 1, -1, 40000, -25536};
 
-const char* kindName(PrimitiveKind kind)
-{
-    constexpr const char* names[] = {"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"};
-    return names[kindIndex(kind)];
-}
+std::string kindName(PrimitiveKind kind) { return std::string(kindWord(kind)); }
 
 template <class T>
 std::optional<KlzError> errorOf(const kv::Expected<T, KlzError>& result)

@@ -161,6 +161,18 @@ TEST(FieldTables, LabelsAreTheSystemsOwnTexts)
         EXPECT_EQ(fieldTable(kind).size(), sizes[kv::klz::kindIndex(kind)]);
 }
 
+TEST(Kinds, EachWordNamesOneKindAndOnlyTheWholeWordReadsBack)
+{
+    for (PrimitiveKind kind : AllKinds) {
+        EXPECT_EQ(kv::klz::kindOfWord(kindWord(kind)), kind) << kindWord(kind);
+        EXPECT_FALSE(kindCaption(kind).empty()) << kindWord(kind);
+        for (PrimitiveKind other : AllKinds)
+            EXPECT_EQ(kindCaption(other) == kindCaption(kind), other == kind) << kindWord(kind);
+    }
+    for (std::string_view word : {"", "sphere", "Sphere ", "Spher", "RotatedBoxes", "Куб"})
+        EXPECT_EQ(kv::klz::kindOfWord(word), std::nullopt) << word;
+}
+
 TEST(FieldTables, FieldsOutsideTheFileAreRefusedAndNothingIsWritten)
 {
     const auto table = fieldTable(PrimitiveKind::Sphere); // last field ends at record offset 24

@@ -2,9 +2,9 @@
 // The plan window, rendered offscreen and checked pixel by pixel at a known scale: where a box
 // and a sphere are drawn in both views, the highlighted record, records that cannot be drawn,
 // a click on a shape, a save that redraws, and how the plan follows selections and loads.
-#include "plan_canvas.h"
-#include "plan_drawing.h"
-#include "plan_window.h"
+#include "kolvex/plan_canvas.h"
+#include "kolvex/plan_drawing.h"
+#include "kolvex/plan_window.h"
 #include "support/tree_fixture.h"
 #include "window_driver.h"
 

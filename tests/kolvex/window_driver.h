@@ -2,7 +2,7 @@
 #pragma once
 // Drives a real Form1 through its controls: finds them by objectName, clicks and types as a user
 // does, and answers its dialogs through the scripted seam.
-#include "main_window.h"
+#include "kolvex/main_window.h"
 #include "support/scripted_dialogs.h"
 
 #include <QLabel>

@@ -22,8 +22,8 @@ using nlohmann::json;
 
 constexpr std::size_t Record = 168;
 
-// 82 records; record 3's model padded with spaces to the end of its field, record 4's name followed by bytes after its
-// zero, record 5 cut short by the end of the file.
+// Records 1 to 5 of 82 (the rest lie past the end of the file); record 3's model padded with spaces to the end of its
+// field, record 4's name followed by bytes after its zero.
 Bytes carFile()
 {
     ByteBuilder b(Record * 82);
@@ -36,7 +36,7 @@ Bytes carFile()
         b.pattern(at + 128, 40, static_cast<std::uint8_t>(n));
     }
     Bytes bytes = b.bytes();
-    bytes.resize(Record * 4 + 100);
+    bytes.resize(Record * 5);
     return bytes;
 }
 

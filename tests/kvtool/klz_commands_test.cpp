@@ -3,7 +3,7 @@
 // to its file changes no byte, a changed dump writes exactly the changed fields' bytes (at the
 // offsets the layout gives, not the code's), refusals write nothing, and a comparison lists
 // exactly the fields that differ.
-#include "klz_diff.h"
+#include "kvtool/klz_diff.h"
 #include "kvtool_harness.h"
 #include "support/tree_fixture.h"
 
@@ -367,7 +367,7 @@ DiffRun diffWith(const std::string& a, const std::string& b, bool json, std::siz
     std::ostringstream out;
     std::ostringstream err;
     kvtool::Console console{out, err};
-    kvtool::diffKlz(console, a, b, json, keptLimit);
+    kvtool::diffKlz(console, a, b, json ? kvtool::DiffFormat::Json : kvtool::DiffFormat::Text, keptLimit);
     return {console.status, out.str(), err.str()};
 }
 
@@ -415,7 +415,7 @@ TEST(KlzDiff, BlockComparisonAndWalkAgree)
         kvtest::writeFile(other, change(t));
         for (const bool json : {true, false})
             for (const auto& [a, b] : {std::pair(f.tree, other), std::pair(other, f.tree)}) {
-                const DiffRun scanned = diffWith(a, b, json, kvtool::DiffKeptLimit);
+                const DiffRun scanned = diffWith(a, b, json, kv::klz::DiffKeptLimit);
                 EXPECT_EQ(scanned.status, kvtool::Exit::Refused) << scanned.err;
                 EXPECT_EQ(scanned, diffWith(a, b, json, 0)) << scanned.out;
                 EXPECT_EQ(scanned, diffWith(a, b, json, 100)) << scanned.out;
@@ -430,7 +430,7 @@ TEST(KlzDiff, BlockComparisonAndWalkAgree)
     kvtest::writeFile(f.tree, t.bytes());
     kvtest::writeFile(other, cases[0].second(moved));
     const std::string a = std::to_string(t.recordOffset(PK::Box, 0));
-    EXPECT_EQ(diffWith(f.tree, other, false, kvtool::DiffKeptLimit).out,
+    EXPECT_EQ(diffWith(f.tree, other, false, kv::klz::DiffKeptLimit).out,
               "0 Sphere 2: only in A @" + std::to_string(t.recordOffset(PK::Sphere, 2)) + "\n" +
                   "1 Box 0: only in A @" + a + "\n" + "2 Box 0: only in B @" + a + "\n");
 }

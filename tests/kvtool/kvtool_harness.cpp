@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kvtool_harness.h"
 
-#include "run.h"
+#include "kvtool/run.h"
 
 #include <sstream>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "messages.h"
+#include "norvane/messages.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "main_window.h"
 #include "support/caption_fit.h"
+#include "support/norvane_window_fixture.h"
 
 #include "io/little_endian.h"
-#include "support/scripted_dialogs.h"
 #include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
@@ -34,6 +33,7 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
@@ -41,57 +41,8 @@ namespace {
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {5001, "  Second  "}, {6000, "end"},
                                        {6001, "after"}};
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-// The scripted answers, seen through a seam that also notes what the window showed when the
-// open dialog came up.
-class WatchedDialogs final : public kvapp::Dialogs {
-public:
-    explicit WatchedDialogs(kvtest::ScriptedDialogs& answers) : answers_(answers) {}
-    std::optional<QString> openFile(QWidget* parent, const kvapp::OpenFileRequest& request) override
-    {
-        if (atOpen)
-            atOpen();
-        return answers_.openFile(parent, request);
-    }
-    std::optional<QString> saveFile(QWidget* parent, const kvapp::SaveFileRequest& request) override
-    {
-        return answers_.saveFile(parent, request);
-    }
-    void message(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
-    {
-        answers_.message(parent, title, text, icon);
-    }
-    bool confirm(QWidget* parent, const QString& title, const QString& text, kvapp::MessageIcon icon) override
-    {
-        return answers_.confirm(parent, title, text, icon);
-    }
-    void beep() override { answers_.beep(); }
-
-    std::function<void()> atOpen;
-
-private:
-    kvtest::ScriptedDialogs& answers_;
-};
-
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<norvane::MainWindow>(watched);
-        window->show();
-    }
-
-    template <class W>
-    W* find(const char* name)
-    {
-        auto* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QListWidget* list() { return find<QListWidget>("List1"); }
-    QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
-    QPushButton* button(const char* name) { return find<QPushButton>(name); }
     QWidget* about() { return find<QWidget>("Frame1"); }
 
     fs::path writeDb(const Bytes& bytes, const char* name = "textdb_en.def")
@@ -100,39 +51,12 @@ protected:
         kvtest::writeFile(path, bytes);
         return path;
     }
-    void open(const fs::path& path)
-    {
-        dialogs.answerOpen(qpath(path));
-        find<QAction>("tb")->trigger();
-    }
-    void clickRow(int row)
-    {
-        const QRect rect = list()->visualItemRect(list()->item(row));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
-    }
     bool insertionEnabled()
     {
         const bool l = list()->isEnabled(), t = box("Text1")->isEnabled(), c = button("Command1")->isEnabled();
         EXPECT_TRUE(l == t && t == c);
         return l && t && c;
     }
-    QStringList items()
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
-        return out;
-    }
-    void expectShown(const char* id, const char* image)
-    {
-        EXPECT_EQ(box("Text4")->text(), QString::fromLatin1(id));
-        EXPECT_EQ(box("Text3")->text(), QString::fromLatin1(image));
-    }
-
-    kvtest::TempDir dir;
-    kvtest::ScriptedDialogs dialogs;
-    WatchedDialogs watched{dialogs};
-    std::unique_ptr<norvane::MainWindow> window;
 };
 
 TEST_F(Form1Test, StartsEmptyAndInsertDoesNothingBeforeAnOpen)
@@ -330,7 +254,7 @@ TEST_F(Form1Test, MenusAndTheAboutPaneWorkFromTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), box("Text1"));
 
     // Alt, Down opens "Open"; Return on its item runs the open dialog.
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     QTest::keyClick(box("Text1"), Qt::Key_Alt);
     QTest::keyClick(bar, Qt::Key_Down);
     auto* opp = find<QMenu>("opp");
@@ -348,7 +272,7 @@ TEST_F(Form1Test, ShortcutsOpenAndCloseAndReturnPressesTheFocusedButton)
     list()->setFocus();
 
     // Ctrl+O runs the open dialog, as the menu item does.
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     QTest::keyClick(list(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(items().size(), 2);
@@ -406,7 +330,7 @@ TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
     EXPECT_EQ(dialogs.openRequests[0].title, "Открыть textdb_XX.def файл");
     EXPECT_EQ(dialogs.openRequests[0].filterDescription, "*.def");
     EXPECT_EQ(dialogs.openRequests[0].filterPattern, "*.def");
-    EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
+    EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qtPath(path)));
     EXPECT_EQ(items(), (QStringList{"First mission", "Second  "}));
     EXPECT_EQ(list()->currentRow(), 1);
     expectShown("5001", "shot001.bmp");
@@ -426,7 +350,7 @@ TEST_F(Form1Test, CancelChangesNothingButHidesTheAbout)
     ASSERT_TRUE(about()->isVisible());
 
     bool aboutShownAtOpen = true;
-    watched.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
+    dialogs.atOpen = [&] { aboutShownAtOpen = about()->isVisible(); };
     dialogs.answerOpen(std::nullopt);
     find<QAction>("tb")->trigger();
     EXPECT_EQ(dialogs.openRequests.size(), 2u);
@@ -585,7 +509,7 @@ TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
         // "ERROR!", and below it the file and what is wrong where.
         const QString& text = dialogs.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR!\n\nThe database %1 was not loaded. ")
-                                        .arg(QDir::toNativeSeparators(qpath(c.path)))))
+                                        .arg(QDir::toNativeSeparators(qtPath(c.path)))))
             << text.toStdString();
         for (const char* cause : c.cause)
             EXPECT_TRUE(text.contains(QString::fromUtf8(cause))) << text.toStdString();
@@ -596,7 +520,7 @@ TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
         EXPECT_EQ(list()->currentRow(), -1);
         EXPECT_TRUE(list()->selectedItems().isEmpty());
         EXPECT_FALSE(insertionEnabled());
-        EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(c.path)));
+        EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qtPath(c.path)));
 
         open(good);
         EXPECT_TRUE(insertionEnabled());
@@ -653,7 +577,7 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
         const auto& m = dialogs.messages[0];
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
         EXPECT_TRUE(m.text.contains(c.says)) << m.text.toStdString();
-        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qpath(path)))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qtPath(path)))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains("Nothing was changed.")) << m.text.toStdString();
         EXPECT_EQ(box("Text4")->text(), "typed");
         EXPECT_EQ(items(), listed);

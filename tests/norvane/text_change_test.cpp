@@ -2,10 +2,9 @@
 // Changing a mission's text from the window: the dialog that a double-click or the list's context
 // menu opens, what OK, Return, Escape and Cancel do, the warning for characters that Windows-1251
 // lacks, and the reports of failures.
-#include "edit_text_dialog.h"
-#include "main_window.h"
+#include "norvane/edit_text_dialog.h"
 
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "io/little_endian.h"
 #include "textdb_fixture.h"
 
@@ -43,32 +42,8 @@ std::vector<DbEntry> withText(std::vector<DbEntry> entries, std::size_t entry, s
     return entries;
 }
 
-class TextChangeTest : public ::testing::Test {
+class TextChangeTest : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<norvane::MainWindow>(dialogs);
-        window->show();
-    }
-
-    template <class W>
-    W* find(QObject* in, const char* name)
-    {
-        auto* w = in->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QListWidget* list() { return find<QListWidget>(window.get(), "List1"); }
-    QLineEdit* box(const char* name) { return find<QLineEdit>(window.get(), name); }
-
-    void open(const Bytes& bytes)
-    {
-        kvtest::writeFile(path, bytes);
-        dialogs.answerOpen(QString::fromStdString(path.string()));
-        find<QAction>(window.get(), "tb")->trigger();
-        ASSERT_TRUE(dialogs.messages.empty());
-    }
-    QPoint rowCentre(int row) { return list()->visualItemRect(list()->item(row)).center(); }
     // What the system sends for a double-click: press, release, double-click, release.
     void doubleClick(int row)
     {
@@ -108,21 +83,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return dialog() == nullptr;
     }
-    void expectShown(const char* id, const char* image)
-    {
-        EXPECT_EQ(box("Text4")->text(), QString::fromLatin1(id));
-        EXPECT_EQ(box("Text3")->text(), QString::fromLatin1(image));
-    }
-
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    std::unique_ptr<norvane::MainWindow> window;
 };
 
 TEST_F(TextChangeTest, DoubleClickShowsTheMissionAndItsWholeText)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
     EXPECT_EQ(dialog(), nullptr) << "a single click only shows the mission";
     expectShown("5001", "shot001.bmp");
@@ -149,7 +114,7 @@ TEST_F(TextChangeTest, DoubleClickShowsTheMissionAndItsWholeText)
 
 TEST_F(TextChangeTest, ReturnWritesReloadsSelectsTheMissionAndConfirms)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     ASSERT_EQ(list()->currentRow(), 2);
     auto* d = openByDoubleClick(1);
     ASSERT_NE(d, nullptr);
@@ -173,14 +138,14 @@ TEST_F(TextChangeTest, ReturnWritesReloadsSelectsTheMissionAndConfirms)
 
 TEST_F(TextChangeTest, ContextMenuItemEditsTheSelectedMission)
 {
-    QAction* edit = find<QAction>(window.get(), "EditText");
+    QAction* edit = action("EditText");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("Edit text\u2026"));
     EXPECT_EQ(list()->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(list()->actions().contains(edit));
     EXPECT_FALSE(edit->isEnabled()) << "no mission is selected yet";
 
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     EXPECT_TRUE(edit->isEnabled());
     // A right click selects and shows the mission under it, whose text the menu item then edits.
     QTest::mousePress(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
@@ -202,9 +167,8 @@ TEST_F(TextChangeTest, ContextMenuItemEditsTheSelectedMission)
 
 TEST_F(TextChangeTest, ReturnOnTheSelectedMissionOpensTheDialog)
 {
-    open(buildDb(Database));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    openDatabase(buildDb(Database));
+    ASSERT_TRUE(activate());
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Up);
     expectShown("5001", "shot001.bmp");
@@ -224,9 +188,7 @@ TEST_F(TextChangeTest, ReturnOnTheSelectedMissionOpensTheDialog)
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 
     // With no mission selected, Return on the list does nothing.
-    kvtest::writeFile(path, buildDb({{100, "a"}, {6000, "e"}}));
-    dialogs.answerOpen(QString::fromStdString(path.string()));
-    find<QAction>(window.get(), "tb")->trigger();
+    openDatabase(buildDb({{100, "a"}, {6000, "e"}}));
     ASSERT_EQ(list()->count(), 0);
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Return);
@@ -241,7 +203,7 @@ TEST_F(TextChangeTest, AnEntryWhoseTextLiesPartlyInTheMissionsIsNamed)
     const std::int32_t second = kvtest::int32At(db, 8 * 3 + 4), first = kvtest::int32At(db, 8 * 2 + 4);
     kv::storeLE<std::int32_t>(db.data() + 8 * 6 + 4, second + 10);
     kv::storeLE<std::int32_t>(db.data() + 8 * 1 + 4, first);
-    open(db);
+    openDatabase(db);
 
     // No dialog opens for the second mission: the message names the entry and its id.
     doubleClick(1);
@@ -273,7 +235,7 @@ TEST_F(TextChangeTest, AnEntryWhoseTextLiesPartlyInTheMissionsIsNamed)
 TEST_F(TextChangeTest, EscapeAndCancelWriteNothing)
 {
     const Bytes db = buildDb(Database);
-    open(db);
+    openDatabase(db);
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
         auto* d = openByDoubleClick(0);
@@ -292,7 +254,7 @@ TEST_F(TextChangeTest, EscapeAndCancelWriteNothing)
 
 TEST_F(TextChangeTest, CharactersOutsideWindows1251AreAskedAbout)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     auto* d = openByDoubleClick(0);
     ASSERT_NE(d, nullptr);
     const QString typed = QStringLiteral("Go \u2713 now \u2713 \U0001F600 \u0416");
@@ -330,7 +292,7 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
             every.push_back(static_cast<char>(b));
     const std::string stored = "first line\r\nsecond\nthird\rfourth " + every;
     const Bytes db = buildDb(withText(Database, 3, stored));
-    open(db);
+    openDatabase(db);
 
     // OK on the text as shown writes nothing, whatever its line breaks.
     auto* d = openByDoubleClick(1);
@@ -371,7 +333,7 @@ TEST_F(TextChangeTest, LineBreaksAndEveryByteSurviveTheBox)
 
 TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
 
     // The database changed since it was listed: no dialog opens.
     const Bytes other = buildDb({{100, "abcd"}, {5000, "one"}, {4000, "not a mission"}, {6000, "end"}});
@@ -408,7 +370,7 @@ TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
 
 TEST_F(TextChangeTest, TheWindowClosesWithTheDialogOpen)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     const QPointer<norvane::EditTextDialog> d = openByDoubleClick(0);
     ASSERT_TRUE(d);
     replaceText(d, "never written");

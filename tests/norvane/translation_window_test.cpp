@@ -2,12 +2,11 @@
 // Translating the whole database from the window: the two commands in the list's context menu and
 // their shortcuts, the save dialog's types and name, the plan dialog and its choices, the write,
 // the reload that keeps the selection, and the refusals that change nothing.
-#include "import_plan_dialog.h"
-#include "main_window.h"
+#include "norvane/import_plan_dialog.h"
 
 #include "interchange/csv.h"
 #include "interchange/po.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -29,14 +28,13 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third"},
                                        {6000, "end"}};
-
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::string readText(const fs::path& path)
 {
@@ -46,38 +44,14 @@ std::string readText(const fs::path& path)
     return s.str();
 }
 
-class TranslationWindowTest : public ::testing::Test {
+class TranslationWindowTest : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<norvane::MainWindow>(dialogs);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(activate()); }
     // A shortcut pressed wherever the keyboard is.
     void press(Qt::Key key)
     {
         QWidget* at = QApplication::focusWidget();
         QTest::keyClick(at ? at : window.get(), key, Qt::ControlModifier);
-    }
-
-    template <class W>
-    W* find(QObject* in, const char* name)
-    {
-        auto* w = in->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QListWidget* list() { return find<QListWidget>(window.get(), "List1"); }
-    QAction* action(const char* name) { return find<QAction>(window.get(), name); }
-
-    void open(const Bytes& bytes)
-    {
-        kvtest::writeFile(path, bytes);
-        dialogs.answerOpen(qpath(path));
-        action("tb")->trigger();
-        ASSERT_TRUE(dialogs.messages.empty());
     }
     norvane::ImportPlanDialog* planDialog()
     {
@@ -105,17 +79,12 @@ protected:
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)
     {
-        dialogs.answerOpen(qpath(file));
+        dialogs.answerOpen(qtPath(file));
         press(Qt::Key_I);
         auto* d = planDialog();
         EXPECT_TRUE(d && d->isVisible());
         return d;
     }
-
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    std::unique_ptr<norvane::MainWindow> window;
 };
 
 } // namespace
@@ -127,14 +96,18 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     for (QAction* a : window->menuBar()->actions())
         bar << a->text();
     EXPECT_EQ(bar, (QStringList{QStringLiteral("Open"), QStringLiteral("Help...")}));
-    EXPECT_EQ(find<QMenu>(window.get(), "opp")->actions().size(), 1);
+    EXPECT_EQ(find<QMenu>("opp")->actions().size(), 1);
 
     QStringList menu;
     for (QAction* a : list()->actions())
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
-                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026")}));
+                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026"),
+                                 QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Compare with a file\u2026"),
+                                 QStringLiteral("Next difference"), QStringLiteral("Previous difference"),
+                                 QStringLiteral("Вернуть оригинал"), QStringLiteral("Сохранить изменения как патч\u2026"),
+                                 QStringLiteral("End the comparison")}));
     EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     // No other command of the window has these keys.
@@ -149,11 +122,11 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     press(Qt::Key_E);
     EXPECT_TRUE(dialogs.saveTypedRequests.empty());
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     EXPECT_TRUE(action("ExportTexts")->isEnabled());
     EXPECT_TRUE(action("ImportTexts")->isEnabled());
     kvtest::writeFile(path, buildDb(Database, -1));
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     action("tb")->trigger();
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     EXPECT_FALSE(action("ImportTexts")->isEnabled());
@@ -161,11 +134,11 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
 
 TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     const auto po = dir.file("chosen.po");
     const auto csv = dir.file("chosen.csv");
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(csv), 1});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(po), 0});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(csv), 1});
     press(Qt::Key_E);
     action("ExportTexts")->trigger();
 
@@ -194,7 +167,7 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 
 TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsTheChosenTypes)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     struct Case {
         const char* typed;
         int type; // the chosen filter: 0 PO, 1 CSV
@@ -211,14 +184,14 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
     for (const auto& c : cases) {
         const auto written = dir.file(c.written);
         fs::remove(written);
-        dialogs.answerSaveTyped(kvapp::SavedFile{qpath(dir.file(c.typed)), c.type});
+        dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(dir.file(c.typed)), c.type});
         action("ExportTexts")->trigger();
         ASSERT_TRUE(fs::exists(written)) << c.typed;
         const std::string text = readText(written);
         const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
         ASSERT_TRUE(units) << c.typed;
         EXPECT_EQ(units->size(), Database.size()) << c.typed;
-        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qpath(written)) + '.'))
+        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qtPath(written)) + '.'))
             << dialogs.messages.back().text.toStdString();
     }
     EXPECT_FALSE(fs::exists(dir.file("typed.csv.po")));
@@ -226,7 +199,7 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
     // An import goes by the name too: a name that says no format is refused.
     const auto unnamed = dir.file("texts.doc");
     std::ofstream(unnamed, std::ios::binary) << "key,source,translation\r\n5000,First,Erste\r\n";
-    dialogs.answerOpen(qpath(unnamed));
+    dialogs.answerOpen(qtPath(unnamed));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("does not say its format")))
@@ -236,7 +209,7 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
 
 TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     list()->setCurrentRow(1); // mission 5001
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"5001", "Zweite\nZeile"}, {"5002", ""}}));
     ASSERT_NE(d, nullptr);
@@ -268,7 +241,7 @@ TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelecti
 
 TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"4242", "x"}, {"6000", "\xE2\x9C\x93"}, {"5002", "Dritte"}}));
     ASSERT_NE(d, nullptr);
     auto* problems = find<QListWidget>(d, "PlanProblems");
@@ -312,7 +285,7 @@ TEST_F(TranslationWindowTest, FuzzyTextsAreNamedAndASingleProblemIsWordedSo)
 
 TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     // A source that is no longer the stored text: "source changed" unless by key.
     std::ofstream(dir.file("stale.po"), std::ios::binary)
         << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
@@ -332,13 +305,13 @@ TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
 
 TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     const Bytes original = buildDb(Database);
 
     // A file that does not parse: its line and column.
     const auto broken = dir.file("broken.po");
     std::ofstream(broken, std::ios::binary) << "msgctxt \"5000\"\nmsgid \"First\nmsgstr \"\"\n";
-    dialogs.answerOpen(qpath(broken));
+    dialogs.answerOpen(qtPath(broken));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);

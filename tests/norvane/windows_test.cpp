@@ -2,9 +2,8 @@
 // What may differ on Windows: folders and names with Cyrillic letters and spaces, and a database
 // that another program holds open (a sharing violation: reported like any file that cannot be
 // opened or written, and nothing lost, no temporary file left behind).
-#include "main_window.h"
 #include "support/held_open.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -21,6 +20,7 @@
 namespace fs = std::filesystem;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
@@ -28,34 +28,12 @@ namespace {
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {6000, "end"}};
 const Bytes Inserted = buildDb({{100, "abcd"}, {5000, "First mission"}, {5001, "new text"}, {6000, "end"}});
 
-QString qpath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
-
 // Files in dir besides the backup that the first write makes ("NAME.bak").
 std::size_t filesIn(const fs::path& dir)
 {
     return static_cast<std::size_t>(std::count_if(fs::directory_iterator(dir), fs::directory_iterator(),
                                                   [](const fs::directory_entry& e) { return e.path().extension() != ".bak"; }));
 }
-
-struct Window {
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
-
-    Window() { window.show(); }
-    template <class W>
-    W* find(const char* name) { return window.findChild<W*>(QString::fromLatin1(name)); }
-    void open(const fs::path& path)
-    {
-        dialogs.answerOpen(qpath(path));
-        find<QAction>("tb")->trigger();
-    }
-    int listed() { return find<QListWidget>("List1")->count(); }
-    void insert(const char* text)
-    {
-        find<QLineEdit>("Text1")->setText(QString::fromLatin1(text));
-        QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
-    }
-};
 
 } // namespace
 
@@ -67,11 +45,11 @@ TEST(NorvanePaths, CyrillicLettersAndSpacesInFoldersAndName)
     const fs::path path = folder / fs::path(u"textdb_ru копия.def");
     kvtest::writeFile(path, buildDb(Database));
 
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     EXPECT_TRUE(w.dialogs.messages.empty());
-    EXPECT_EQ(w.find<QLineEdit>("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
-    EXPECT_EQ(w.listed(), 1);
+    EXPECT_EQ(w.find<QLineEdit>("Text2")->text(), QDir::toNativeSeparators(qtPath(path)));
+    EXPECT_EQ(w.list()->count(), 1);
     w.insert("new text");
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_EQ(w.dialogs.messages[0].text, "All Right!");
@@ -85,11 +63,11 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
     kvtest::TempDir dir;
     const fs::path path = dir.file("textdb_en.def");
     kvtest::writeFile(path, buildDb(Database));
-    Window missing;
+    kvtest::NorvaneWindow missing;
     missing.open(dir.file("missing.def"));
     ASSERT_EQ(missing.dialogs.messages.size(), 1u);
 
-    Window w;
+    kvtest::NorvaneWindow w;
     {
         kvtest::HeldOpen other(path, 0);
         w.open(path);
@@ -97,14 +75,14 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     // The same words but for the path and the system's reason in parentheses.
     const auto form = [](QString text, const fs::path& file) {
-        text.replace(QDir::toNativeSeparators(qpath(file)), QStringLiteral("<path>"));
+        text.replace(QDir::toNativeSeparators(qtPath(file)), QStringLiteral("<path>"));
         return text.left(text.indexOf(QLatin1Char('(')));
     };
     EXPECT_EQ(form(w.dialogs.messages[0].text, path), form(missing.dialogs.messages[0].text, dir.file("missing.def")));
     EXPECT_EQ(form(w.dialogs.messages[0].text, path),
               QStringLiteral("ERROR!\n\nThe database <path> was not loaded. It cannot be opened "));
     EXPECT_EQ(w.dialogs.messages[0].icon, missing.dialogs.messages[0].icon);
-    EXPECT_EQ(w.listed(), 0);
+    EXPECT_EQ(w.list()->count(), 0);
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
 }
 
@@ -116,7 +94,7 @@ TEST(NorvaneHeldOpen, InsertionIsRefusedAndLeavesTheOldDatabase)
     kvtest::TempDir dir;
     const fs::path path = dir.file("textdb_en.def");
     kvtest::writeFile(path, buildDb(Database));
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     ASSERT_TRUE(w.dialogs.messages.empty());
     for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
@@ -129,11 +107,11 @@ TEST(NorvaneHeldOpen, InsertionIsRefusedAndLeavesTheOldDatabase)
         ASSERT_EQ(w.dialogs.messages.size(), 1u);
         const QString text = w.dialogs.messages[0].text;
         EXPECT_EQ(w.dialogs.messages[0].icon, kvapp::MessageIcon::Exclamation);
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(qpath(path)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(qtPath(path)))) << text.toStdString();
         EXPECT_TRUE(text.contains("Nothing was changed.")) << text.toStdString();
         EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
         EXPECT_EQ(filesIn(dir.path()), 1u);
-        EXPECT_EQ(w.listed(), 1);
+        EXPECT_EQ(w.list()->count(), 1);
     }
     w.dialogs.messages.clear();
     w.insert("new text");
@@ -151,7 +129,7 @@ TEST(NorvaneHeldOpen, ReplacedUnderAReaderThatAllowsItWhole)
     const fs::path path = dir.file("textdb_en.def");
     const Bytes old = buildDb(Database);
     kvtest::writeFile(path, old);
-    Window w;
+    kvtest::NorvaneWindow w;
     w.open(path);
     HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "car_file_fixture.h"
 
-#include "startup.h"
+#include "rovint/startup.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,11 +47,6 @@ Bytes zeroPadded(std::string_view text, std::size_t width)
     Bytes b = kvtest::bytesOf(text);
     b.resize(width, std::byte{0});
     return b;
-}
-
-QString qtPath(const std::filesystem::path& path)
-{
-    return QString::fromStdU16String(path.u16string());
 }
 
 void Editor::start(const Bytes& file)

@@ -4,7 +4,7 @@
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 
-#include "main_window.h"
+#include "rovint/main_window.h"
 
 #include <QString>
 
@@ -34,8 +34,6 @@ inline const QString FirstRecordName = QStringLiteral("Первая");
 Bytes carFile(int records);
 // text in 1 byte a character, zero-padded to width.
 Bytes zeroPadded(std::string_view text, std::size_t width);
-
-QString qtPath(const std::filesystem::path& path);
 
 struct Editor {
     kvtest::TempDir dir;

@@ -4,7 +4,7 @@
 #include "common/qt_text.h"
 #include "car_file_fixture.h"
 
-#include "startup.h"
+#include "rovint/startup.h"
 #include "support/file_size_limit.h"
 
 #include <QApplication>

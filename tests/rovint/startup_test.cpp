@@ -3,7 +3,7 @@
 #include "common/file_errors.h"
 #include "car_file_fixture.h"
 
-#include "startup.h"
+#include "rovint/startup.h"
 #include "support/unprivileged.h"
 
 #include <QApplication>

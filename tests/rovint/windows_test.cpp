@@ -4,7 +4,7 @@
 // reported like any file that cannot be opened, and nothing lost).
 #include "car_file_fixture.h"
 
-#include "startup.h"
+#include "rovint/startup.h"
 #include "support/held_open.h"
 
 #include <QApplication>

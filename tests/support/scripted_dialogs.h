@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A Dialogs seam for window tests: answers open-file and save-file dialogs and questions from
-// queues and records every request, message box, question and beep.
+// queues and records every request, message box, question and beep; a test can look at the window
+// as the open-file dialog comes up.
 #include "common/dialogs.h"
 
 #include <QString>
 
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace kvtest {
+
+// A path as a dialog answers it.
+inline QString qtPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 struct RecordedMessage {
     QString title;
@@ -25,6 +31,8 @@ public:
 
     std::optional<QString> openFile(QWidget*, const kvapp::OpenFileRequest& request) override
     {
+        if (atOpen)
+            atOpen();
         openRequests.push_back(request);
         if (openAnswers.empty())
             return std::nullopt;
@@ -73,6 +81,7 @@ public:
     }
     void beep() override { ++beeps; }
 
+    std::function<void()> atOpen; // runs as each open-file dialog comes up
     std::deque<std::optional<QString>> openAnswers;
     std::vector<kvapp::OpenFileRequest> openRequests;
     std::deque<std::optional<QString>> saveAnswers;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "object_gltf.h"
+#include "gltf/object_gltf.h"
 
 #include "interchange/utf8.h"
 #include "io/little_endian.h"
 #include "klz/field_tables.h"
+#include "klz/plan_shapes.h"
 #include "klz/shape_mesh.h"
 #include "text/int_text.h"
 
@@ -28,33 +29,8 @@ constexpr int ElementArrayBuffer = 34963;
 constexpr int Float = 5126;
 constexpr int UnsignedShort = 5123;
 
-// The kind as the plan window names it, and as a word of the code's names.
-std::string_view kindName(PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return "Из scene.4ds";
-    case PrimitiveKind::Box: return "Куб";
-    case PrimitiveKind::RotatedBox: return "Рот. куб";
-    case PrimitiveKind::Cylinder: return "Цилиндр";
-    case PrimitiveKind::Plane: return "Плоскость";
-    case PrimitiveKind::Sphere: return "Сфера";
-    }
-    return {};
-}
-
-// The kind as kvtool's dump and patches name it.
-std::string_view kindWord(PrimitiveKind kind)
-{
-    switch (kind) {
-    case PrimitiveKind::Face: return "Face";
-    case PrimitiveKind::Box: return "Box";
-    case PrimitiveKind::RotatedBox: return "RotatedBox";
-    case PrimitiveKind::Cylinder: return "Cylinder";
-    case PrimitiveKind::Plane: return "Plane";
-    case PrimitiveKind::Sphere: return "Sphere";
-    }
-    return {};
-}
+// The kind as the plan window names it, in UTF-8.
+std::string kindName(PrimitiveKind kind) { return interchange::toUtf8(klz::kindCaption(kind)); }
 
 // What a viewer should know of a kind's mesh, where it is not the shape itself.
 std::string_view kindNote(PrimitiveKind kind)
@@ -70,18 +46,10 @@ std::string_view kindNote(PrimitiveKind kind)
     }
 }
 
-// The plan window's colour of each kind (sRGB), as a linear base colour.
+// The kind's plan colour as a linear base colour.
 std::array<double, 3> kindColour(PrimitiveKind kind)
 {
-    std::array<int, 3> rgb{128, 128, 128};
-    switch (kind) {
-    case PrimitiveKind::Face: break;
-    case PrimitiveKind::Box: rgb = {30, 90, 220}; break;
-    case PrimitiveKind::RotatedBox: rgb = {150, 50, 190}; break;
-    case PrimitiveKind::Cylinder: rgb = {205, 120, 0}; break;
-    case PrimitiveKind::Plane: rgb = {0, 140, 150}; break;
-    case PrimitiveKind::Sphere: rgb = {20, 150, 60}; break;
-    }
+    const auto rgb = klz::planKindRgb(kind);
     std::array<double, 3> linear{};
     for (std::size_t i = 0; i < 3; ++i) {
         const double c = rgb[i] / 255.0;
@@ -109,7 +77,7 @@ Json singleValue(float value)
 
 std::string recordName(PrimitiveKind kind, std::int32_t item)
 {
-    return text(kindName(kind)) + " " + std::to_string(std::int64_t{item} + 1);
+    return kindName(kind) + " " + std::to_string(std::int64_t{item} + 1);
 }
 
 // The record's place: its kind, its number in the kind's section (from 0, as kvtool's dump and

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "file_commit.h"
+#include "filecommit/file_commit.h"
 
 #include <random>
 #include <system_error>
