@@ -9,6 +9,8 @@
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
 
+#include "io/binary_file.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -85,21 +87,23 @@ kv::textdb::CommitStep replaceFileStep()
     };
 }
 
-// The file's bytes, or a message on console.
+// The file's bytes, or a message on console with the system's reason.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, Console& console)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        console.fail(Exit::Unusable, path, {}, "cannot be opened for reading");
+    const auto fail = [&](const char* what, const kv::FileError& error) {
+        console.fail(Exit::Unusable, path, {}, std::string(what) + " (" + error.system.message() + ")");
         return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        console.fail(Exit::Unusable, path, {}, "cannot be read");
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
+    };
+    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
+    if (!file)
+        return fail("cannot be opened for reading", file.error());
+    auto size = file->size();
+    if (!size)
+        return fail("cannot be read", size.error());
+    std::string bytes(static_cast<std::size_t>(*size), '\0');
+    if (auto read = file->readAt(0, std::as_writable_bytes(std::span(bytes))); !read)
+        return fail("cannot be read", read.error());
+    return bytes;
 }
 
 struct ExportArguments {
@@ -136,16 +140,47 @@ struct ImportArguments {
     bool dryRun = false;
     bool skipProblems = false;
     bool byKey = false;
+    bool verbose = false;
 };
 
-void printPlan(const kv::textdb::ImportPlan& plan, Console& console)
+// "1 problem", "2 problems".
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
 {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Each line of text after prefix.
+void printLines(std::ostream& out, std::string_view prefix, std::string_view text)
+{
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out << prefix << line << '\n';
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void printPlan(const kv::textdb::ImportResult& result, Console& console)
+{
+    const auto& plan = result.plan;
     for (const auto& problem : plan.problems)
         console.out << kv::textdb::describeProblem(problem) << '\n';
     for (const auto& differs : plan.sourceDiffers)
         console.out << differs.key << ": source differs from the database's text (applied by key)\n";
+    for (const auto& fuzzy : plan.fuzzy)
+        console.out << fuzzy.key << ": marked fuzzy, left out (line " << fuzzy.line << ")\n";
+    for (const auto& change : result.preview) {
+        console.out << change.key << ": changes\n";
+        printLines(console.out, "  - ", change.oldText);
+        printLines(console.out, "  + ", change.newText);
+    }
     console.out << plan.changes.size() << " to change, " << plan.unchanged << " unchanged, " << plan.untranslated
-                << " untranslated, " << plan.fuzzy << " fuzzy, " << plan.problems.size() << " problems\n";
+                << " untranslated, " << plan.fuzzy.size() << " fuzzy, "
+                << counted(plan.withProblems, "with a problem", "with problems") << '\n';
 }
 
 void runImport(const ImportArguments& arguments, Console& console)
@@ -171,19 +206,21 @@ void runImport(const ImportArguments& arguments, Console& console)
     const ImportWrite write = arguments.dryRun        ? ImportWrite::None
                               : arguments.skipProblems ? ImportWrite::SkippingProblems
                                                        : ImportWrite::WithoutProblems;
-    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey}, write, replaceFileStep());
+    const auto done =
+        kv::textdb::importTexts(database, *units, {arguments.byKey, arguments.verbose}, write, replaceFileStep());
     if (!done) {
         console.fail(exitOf(done.error()), database, {}, describe(done.error()));
         return;
     }
     const auto& plan = done->plan;
-    printPlan(plan, console);
+    printPlan(*done, console);
     if (done->written) {
-        console.out << "wrote " << plan.changes.size() << " changed texts to " << utf8Path(database) << '\n';
+        console.out << "wrote " << counted(plan.changes.size(), "changed text", "changed texts") << " to "
+                    << utf8Path(database) << '\n';
     } else if (!plan.problems.empty() && !arguments.skipProblems) {
         console.fail(Exit::Refused, in, {},
-                     std::to_string(plan.problems.size()) +
-                         " problems: nothing was written (--skip-problems writes the other changes)");
+                     counted(plan.withProblems, "text has a problem", "texts have problems") +
+                         ": nothing was written (--skip-problems writes the other changes)");
     } else if (arguments.dryRun && !plan.changes.empty()) {
         console.out << "dry run: nothing was written\n";
     }
@@ -243,6 +280,8 @@ void addTextDbImportCommand(CLI::App& group, Console& console)
     command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
     command->add_flag("--skip-problems", arguments->skipProblems,
                       "write the changes that have no problem, leaving out those that have");
+    command->add_flag("--verbose", arguments->verbose,
+                      "print each change too: its key, the text as it is (-) and as it will be (+)");
     command->add_flag("--by-key", arguments->byKey,
                       "apply each translation to its key's entry even where the file's source text is no\n"
                       "longer the database's (listed as \"source differs\")");

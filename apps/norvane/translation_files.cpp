@@ -154,7 +154,8 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         auto plan = kv::textdb::planImport(*read, *given, {byKey});
         return plan ? std::move(*plan) : kv::textdb::ImportPlan{};
     };
-    auto* dialog = new ImportPlanDialog(native(*chosen), planner, window);
+    const auto previewOf = [read](const kv::textdb::ImportPlan& plan) { return kv::textdb::previewChanges(*read, plan); };
+    auto* dialog = new ImportPlanDialog(native(*chosen), planner, previewOf, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &ImportPlanDialog::confirmed, dialog, [=, &dialogs] {
         // Nothing is written over a database that changed since the plan was made.
