@@ -239,9 +239,9 @@ void addDumpAndDiff(CLI::App& group, Console& console)
     diff->add_option("A", arguments->file, "the first database")->required();
     diff->add_option("B", arguments->other, "the second database")->required();
     diff->add_option("--format", arguments->format,
-                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed text by\n"
-                     "key with its text in A (\"from\") and in B (\"to\"), for 'textdb apply'; entries added or\n"
-                     "removed refuse it (exit 2)")
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed text by key with its text in A (\"from\") and in B (\"to\"),\n"
+                     "for 'textdb apply'; entries added or removed refuse it (exit 2)")
         ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
         if (arguments->format == "patch")
@@ -263,7 +263,7 @@ void addDumpAndDiff(CLI::App& group, Console& console)
     apply->add_option("DATABASE", arguments->file, "the text database to change")->required();
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
