@@ -265,7 +265,7 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
 
 TEST_F(TranslationWindowTest, FuzzyTextsAreNamedAndASingleProblemIsWordedSo)
 {
-    open(buildDb(Database));
+    openDatabase(buildDb(Database));
     std::ofstream(dir.file("fuzzy.po"), std::ios::binary)
         << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
            "#, fuzzy\nmsgctxt \"5000\"\nmsgid \"First\"\nmsgstr \"Erste\"\n\n"
