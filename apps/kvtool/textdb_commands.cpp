@@ -8,6 +8,8 @@
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
 #include "io/binary_file.h"
 
@@ -30,11 +32,16 @@ using kv::interchange::ExchangeFormat;
 std::optional<ExchangeFormat> formatOf(const std::filesystem::path& path, Console& console)
 {
     const auto format = kv::interchange::formatOfName(path);
-    if (!format || *format == ExchangeFormat::Workbook) {
-        console.fail(Exit::Unusable, path, {}, "the name must end in .po, .pot (gettext PO), .csv or .txt (CSV)");
-        return std::nullopt;
-    }
+    if (!format)
+        console.fail(Exit::Unusable, path, {},
+                     "the name must end in .po, .pot (gettext PO), .csv, .txt (CSV) or .xlsx (workbook)");
     return format;
+}
+
+// "1 problem", "2 problems".
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 std::string systemReason(const TextDbError& error)
@@ -111,6 +118,31 @@ struct ExportArguments {
     std::string out;
 };
 
+// The workbook of every text, or a message on console.
+std::optional<kv::workbook::WrittenWorkbook> exportWorkbook(const std::filesystem::path& database, Console& console)
+{
+    const auto texts = kv::textdb::exportTexts(database);
+    if (!texts) {
+        console.fail(exitOf(texts.error()), database, {}, describe(texts.error()));
+        return std::nullopt;
+    }
+    std::vector<kv::workbook::TableRow> rows;
+    rows.reserve(texts->size());
+    for (const auto& text : *texts)
+        rows.push_back({text.key, text.image, text.text, {}});
+    std::error_code noTemp;
+    const auto scratch = std::filesystem::temp_directory_path(noTemp);
+    auto written = kv::workbook::writeTranslationWorkbook(rows, noTemp ? std::filesystem::path(".") : scratch);
+    if (!written) {
+        console.fail(Exit::Refused, {}, {}, written.error().message);
+        return std::nullopt;
+    }
+    for (const auto& key : written->leftOut)
+        console.err << "kvtool: " << key << ": its text is longer than " << kv::workbook::CellLimit
+                    << " characters, more than a workbook's cell holds: left out (export to PO for it)\n";
+    return std::move(*written);
+}
+
 void runExport(const ExportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
@@ -118,20 +150,31 @@ void runExport(const ExportArguments& arguments, Console& console)
     const auto format = formatOf(out, console);
     if (!format)
         return;
-    const auto file = kv::textdb::exportFile(
-        database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
-        kv::textdb::exportHeader(database, out));
-    if (!file) {
-        console.fail(exitOf(file.error()), database, {}, describe(file.error()));
-        return;
+    std::string bytes;
+    std::size_t texts = 0;
+    if (*format == ExchangeFormat::Workbook) {
+        auto workbook = exportWorkbook(database, console);
+        if (!workbook)
+            return;
+        bytes = std::move(workbook->bytes);
+        texts = workbook->rows;
+    } else {
+        auto file = kv::textdb::exportFile(
+            database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+            kv::textdb::exportHeader(database, out));
+        if (!file) {
+            console.fail(exitOf(file.error()), database, {}, describe(file.error()));
+            return;
+        }
+        bytes = std::move(file->bytes);
+        texts = file->texts;
     }
-    const std::string& bytes = file->bytes;
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
-    console.out << "exported " << file->texts << " texts to " << utf8Path(out) << '\n';
+    console.out << "exported " << counted(texts, "text", "texts") << " to " << utf8Path(out) << '\n';
 }
 
 struct ImportArguments {
@@ -142,12 +185,6 @@ struct ImportArguments {
     bool byKey = false;
     bool verbose = false;
 };
-
-// "1 problem", "2 problems".
-std::string counted(std::size_t n, std::string_view one, std::string_view many)
-{
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 // Each line of text after prefix.
 void printLines(std::ostream& out, std::string_view prefix, std::string_view text)
@@ -193,7 +230,9 @@ void runImport(const ImportArguments& arguments, Console& console)
     auto bytes = readWholeFile(in, console);
     if (!bytes)
         return;
-    auto units = *format == ExchangeFormat::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    auto units = *format == ExchangeFormat::Po         ? kv::interchange::readPo(*bytes)
+                 : *format == ExchangeFormat::Workbook ? kv::workbook::readWorkbookUnits(*bytes)
+                                                       : kv::interchange::readCsv(*bytes);
     bytes.reset();
     if (!units) {
         const auto& error = units.error();
