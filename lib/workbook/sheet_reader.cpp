@@ -102,26 +102,28 @@ private:
     std::string error_;
 };
 
-// The texts the reader keeps, counted against TextLimit.
+// The texts the reader keeps, counted against the limit.
 struct Budget {
+    std::size_t limit = 0;
     std::size_t used = 0;
     bool take(std::size_t bytes)
     {
         used += bytes;
-        return used <= TextLimit;
+        return used <= limit;
     }
 };
 
 // Reads the part name of archive through part; a part that is missing is missing (optional ones
 // are the caller's to allow).
-Expected<bool, WorkbookError> parse(ZipArchive& archive, const std::string& name, XmlPart& part)
+Expected<bool, WorkbookError> parse(ZipArchive& archive, const std::string& name, XmlPart& part, std::size_t limit)
 {
-    const auto read = archive.read(name, MemberLimit, [&](std::string_view chunk) { return part.feed(chunk, false); });
+    const auto read = archive.read(name, limit, [&](std::string_view chunk) { return part.feed(chunk, false); });
     switch (read) {
     case ZipArchive::Read::Missing: return false;
     case ZipArchive::Read::Damaged: return unexpected(WorkbookError{"its part " + name + " is damaged"});
     case ZipArchive::Read::TooLarge:
-        return unexpected(WorkbookError{"its part " + name + " inflates to more than 1 GiB: it is no workbook of texts"});
+        return unexpected(WorkbookError{"its part " + name + " inflates to more than " + std::to_string(limit >> 20) +
+                                        " MiB: it is no workbook of texts"});
     case ZipArchive::Read::Stopped: return unexpected(WorkbookError{"its part " + name + " is no XML: " + part.error()});
     case ZipArchive::Read::Done: break;
     }
@@ -178,7 +180,7 @@ std::string partName(std::string_view target)
 
 } // namespace
 
-Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view workbook)
+Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view workbook, const ReadLimits& limits)
 {
     auto archive = ZipArchive::open(workbook);
     if (!archive)
@@ -194,7 +196,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                         sheetId = id;
             },
             [](const XML_Char*) {}, [](std::string_view) {});
-        auto done = parse(*archive, "xl/workbook.xml", part);
+        auto done = parse(*archive, "xl/workbook.xml", part, limits.memberBytes);
         if (!done)
             return unexpected(std::move(done.error()));
         if (!*done || sheetId.empty())
@@ -219,14 +221,14 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                     stringsPart = partName(target);
             },
             [](const XML_Char*) {}, [](std::string_view) {});
-        auto done = parse(*archive, "xl/_rels/workbook.xml.rels", part);
+        auto done = parse(*archive, "xl/_rels/workbook.xml.rels", part, limits.memberBytes);
         if (!done)
             return unexpected(std::move(done.error()));
         if (sheetPart.empty())
             return unexpected(WorkbookError{"it is no workbook: its first sheet's part is not named (xl/_rels/workbook.xml.rels)"});
     }
 
-    Budget budget;
+    Budget budget{limits.textBytes};
     bool overBudget = false;
     // The shared strings: each <si>'s <t> texts, without the phonetic runs (<rPh>).
     std::vector<std::string> strings;
@@ -259,15 +261,16 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                     return;
                 if (!budget.take(text.size())) {
                     overBudget = true;
-                    self->stop("more text than 256 MiB");
+                    self->stop("too much text");
                     return;
                 }
                 current.append(text);
             });
         self = &part;
-        auto done = parse(*archive, stringsPart, part);
+        auto done = parse(*archive, stringsPart, part, limits.memberBytes);
         if (!done)
-            return unexpected(overBudget ? WorkbookError{"it holds more than 256 MiB of text: it is no workbook of texts"}
+            return unexpected(overBudget ? WorkbookError{"it holds more than " + std::to_string(limits.textBytes >> 20) +
+                                                           " MiB of text: it is no workbook of texts"}
                                          : std::move(done.error()));
     }
 
@@ -364,7 +367,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                     return;
                 if (!budget.take(text.size())) {
                     overBudget = true;
-                    self->stop("more text than 256 MiB");
+                    self->stop("too much text");
                     return;
                 }
                 if (in == In::Formula) {
@@ -376,11 +379,12 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                 }
             });
         self = &part;
-        auto done = parse(*archive, sheetPart, part);
+        auto done = parse(*archive, sheetPart, part, limits.memberBytes);
         if (bad)
             return unexpected(std::move(*bad));
         if (!done)
-            return unexpected(overBudget ? WorkbookError{"it holds more than 256 MiB of text: it is no workbook of texts"}
+            return unexpected(overBudget ? WorkbookError{"it holds more than " + std::to_string(limits.textBytes >> 20) +
+                                                           " MiB of text: it is no workbook of texts"}
                                          : std::move(done.error()));
         if (!*done)
             return unexpected(WorkbookError{"its first sheet's part " + sheetPart + " is missing"});

@@ -2,8 +2,8 @@
 #pragma once
 // The cells of a workbook's first sheet (.xlsx: a zip archive of XML parts), read with bounded
 // memory: each part is inflated and parsed a piece at a time, a part may inflate to no more than
-// MemberLimit bytes, all the text kept may come to no more than TextLimit bytes, and a part with
-// a document type declaration (the door to entity expansion) is refused.
+// a limit, all the text kept may come to no more than another, and a part with a document type
+// declaration (the door to entity expansion) is refused.
 #include "io/expected.h"
 
 #include <cstddef>
@@ -37,10 +37,12 @@ struct WorkbookError {
     std::string message; // what is wrong, English
 };
 
-inline constexpr std::size_t MemberLimit = std::size_t{1} << 30;
-inline constexpr std::size_t TextLimit = std::size_t{256} << 20;
+struct ReadLimits {
+    std::size_t memberBytes = std::size_t{1} << 30; // what one part may inflate to
+    std::size_t textBytes = std::size_t{256} << 20; // all the text kept
+};
 
 // The rows of the first sheet that have cells, in order.
-Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view workbook);
+Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view workbook, const ReadLimits& limits = {});
 
 } // namespace kv::workbook
