@@ -13,8 +13,6 @@
 #include "common/list_click.h"
 #include "common/qt_text.h"
 #include "editor_pane.h"
-#include "filecommit/file_commit.h"
-#include "history/backup.h"
 #include "klz/load.h"
 #include "klz/past_end.h"
 #include "klz/tree_patch_text.h"
@@ -101,26 +99,16 @@ void MainWindow::CompareOriginal_Click()
 {
     if (Document.Path.empty())
         return;
-    const std::filesystem::path backup = kv::history::backupPath(Document.Path);
-    std::error_code ec;
-    if (std::filesystem::exists(backup, ec)) {
-        compareWith(backup);
-        return;
-    }
-    const QString text = QStringLiteral("Оригинала нет: файла %1 не существует. Он появляется рядом с файлом при первом "
-                                        "сохранении.\n\nВыбрать файл, с которым сравнить?")
-                             .arg(shown(backup));
-    if (dialogs_.confirm(this, compareTitle(), text, kvapp::MessageIcon::Exclamation))
-        CompareFile_Click();
+    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path, false))
+        compareWith(*original);
 }
 
 void MainWindow::CompareFile_Click()
 {
     if (Document.Path.empty())
         return;
-    const auto chosen = dialogs_.openFile(this, {QStringLiteral("Сравнить с файлом"), QStringLiteral("Все файлы"), QStringLiteral("*")});
-    if (chosen)
-        compareWith(kvapp::toPath(*chosen));
+    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path, true))
+        compareWith(*original);
 }
 
 void MainWindow::compareWith(const std::filesystem::path& original)
@@ -147,7 +135,7 @@ void MainWindow::compareWith(const std::filesystem::path& original)
     if (!comparison_)
         return;
     if (comparison_->empty())
-        dialogs_.message(this, compareTitle(), QStringLiteral("Файл не отличается от оригинала %1.").arg(shown(original)),
+        dialogs_.message(this, compareTitle(), kvapp::russianCompareTexts().identical.arg(shown(original)),
                          kvapp::MessageIcon::Information);
     else if (comparison_->cut())
         dialogs_.message(this, compareTitle(),
@@ -361,24 +349,9 @@ void MainWindow::SavePatch_Click()
                          kvapp::MessageIcon::Exclamation);
         return;
     }
-    const QFileInfo file(kvapp::toQString(Document.Path.u16string()));
-    const auto path = dialogs_.saveFile(this, {QStringLiteral("Сохранить изменения как патч"), QStringLiteral("Патч JSON"),
-                                               QStringLiteral("json"), file.completeBaseName() + QStringLiteral(".patch.json")});
-    if (!path)
-        return;
     const auto differences = comparison_->fieldDifferences();
-    const std::string text = kv::klz::klzPatchText(differences, comparison_->original(), Document.Path);
-    const auto written = kv::filecommit::replaceFile(kvapp::toPath(*path), std::as_bytes(std::span(text)));
-    if (!written) {
-        dialogs_.message(this, compareTitle(),
-                         QStringLiteral("Не удалось записать патч %1.\nПричина: %2.")
-                             .arg(kvapp::displayPath(*path), cause(written.error().system)),
-                         kvapp::MessageIcon::Critical);
-        return;
-    }
-    dialogs_.message(this, compareTitle(),
-                     QStringLiteral("Патч записан: %1.\nИзменённых полей: %2.").arg(kvapp::displayPath(*path)).arg(differences.size()),
-                     kvapp::MessageIcon::Information);
+    kvapp::savePatchFile(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path,
+                         kv::klz::klzPatchText(differences, comparison_->original(), Document.Path), differences.size());
 }
 
 } // namespace kolvex

@@ -69,7 +69,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
@@ -118,8 +118,9 @@ void addKlzCommands(CLI::App& app, Console& console)
     diff->add_option("A", arguments->tree, "the first tree")->required();
     diff->add_option("B", arguments->other, "the second tree")->required();
     diff->add_option("--format", arguments->format,
-                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
-                     "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed field with its value in A (\"from\") and in B (\"to\"), for\n"
+                     "'klz apply'")
         ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
         const DiffFormat format = arguments->format == "patch" ? DiffFormat::Patch

@@ -3,6 +3,7 @@
 
 #include "filecommit/file_commit.h"
 #include "textdb_dump.h"
+#include "textdb_patch.h"
 #include "interchange/csv.h"
 #include "interchange/format_of_name.h"
 #include "interchange/po.h"
@@ -116,6 +117,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, Cons
 struct ExportArguments {
     std::string database;
     std::string out;
+    std::string format;
 };
 
 // The workbook of every text, or a message on console.
@@ -147,7 +149,16 @@ void runExport(const ExportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
     const auto out = pathFromUtf8(arguments.out);
-    const auto format = formatOf(out, console);
+    const bool toStdout = arguments.out == "-";
+    std::optional<ExchangeFormat> format;
+    if (!arguments.format.empty()) {
+        format = arguments.format == "po" ? ExchangeFormat::Po : ExchangeFormat::Csv;
+    } else if (toStdout) {
+        console.fail(Exit::Unusable, out, {}, "writing to standard output (-) needs --format po or --format csv");
+        return;
+    } else {
+        format = formatOf(out, console);
+    }
     if (!format)
         return;
     std::string bytes;
@@ -169,12 +180,27 @@ void runExport(const ExportArguments& arguments, Console& console)
         bytes = std::move(file->bytes);
         texts = file->texts;
     }
+<<<<<<< HEAD
+=======
+    const std::string& bytes = file->bytes;
+    if (toStdout) {
+        console.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        console.out.flush();
+        if (!console.out)
+            console.fail(Exit::Refused, "-", {}, "cannot write to standard output");
+        return;
+    }
+>>>>>>> main
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
+<<<<<<< HEAD
     console.out << "exported " << counted(texts, "text", "texts") << " to " << utf8Path(out) << '\n';
+=======
+    console.out << "exported " << counted(file->texts, "text", "texts") << " to " << utf8Path(out) << '\n';
+>>>>>>> main
 }
 
 struct ImportArguments {
@@ -269,17 +295,24 @@ struct TextDbDumpArguments {
     std::string file;
     std::string other;
     std::string format = "json";
+    bool offsets = false;
+    std::vector<std::string> patches;
+    std::string key;
+    bool dryRun = false;
+    bool force = false;
 };
 
 void addDumpAndDiff(CLI::App& group, Console& console)
 {
     auto arguments = std::make_shared<TextDbDumpArguments>();
     CLI::App* dump = group.add_subcommand(
-        "dump", "Print every index entry: its number, id, text offset, a mission's image name, and its whole text.");
+        "dump", "Print every index entry: its number, id, a mission's image name, and its whole text (with\n"
+                "--offsets, its text offset too).");
     dump->add_option("DATABASE", arguments->file, "the text database")->required();
     dump->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    dump->add_flag("--offsets", arguments->offsets, "give each entry's text offset");
     dump->callback([&console, arguments] {
-        dumpTextDb(console, pathFromUtf8(arguments->file), arguments->format == "json");
+        dumpTextDb(console, pathFromUtf8(arguments->file), arguments->format == "json", arguments->offsets);
     });
 
     CLI::App* diff = group.add_subcommand(
@@ -287,9 +320,49 @@ void addDumpAndDiff(CLI::App& group, Console& console)
                 "Exit status 0 when nothing differs, 1 when something does.");
     diff->add_option("A", arguments->file, "the first database")->required();
     diff->add_option("B", arguments->other, "the second database")->required();
-    diff->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    diff->add_option("--format", arguments->format,
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed text by key with its text in A (\"from\") and in B (\"to\"),\n"
+                     "for 'textdb apply'; entries added or removed refuse it (exit 2)")
+        ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
-        diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
+        if (arguments->format == "patch")
+            diffTextDbPatch(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other));
+        else
+            diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
+    });
+
+    CLI::App* apply = group.add_subcommand(
+        "apply",
+        "Write the texts of one or more JSON patches into the database, as 'textdb diff --format patch'\n"
+        "writes them:\n"
+        "  {\"changes\": [{\"key\": \"5000\", \"from\": \"Old text\", \"to\": \"New text\"}]}\n"
+        "keyed as the translation files key the entries (id, id#2 for an id's second entry). Every text is\n"
+        "checked first: one that holds \"from\" is written, one that holds \"to\" is already applied, any\n"
+        "other is a conflict; on a conflict or a refused entry nothing is written (exit 1). Without \"from\"\n"
+        "a text is written wherever it differs. The database is replaced in one step, the original kept as\n"
+        "DATABASE.bak (once). A patch may be at most 16 times the database's size (64 MB at least).");
+    apply->add_option("DATABASE", arguments->file, "the text database to change")->required();
+    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
+    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
+    apply->callback([&console, arguments] {
+        std::vector<std::filesystem::path> patches;
+        for (const std::string& patch : arguments->patches)
+            patches.push_back(pathFromUtf8(patch));
+        applyTextDb(console, pathFromUtf8(arguments->file), patches, ApplyOptions{arguments->dryRun, arguments->force});
+    });
+
+    CLI::App* revert = group.add_subcommand(
+        "revert", "Write the original's texts back into the database (every changed text, or one key's).\n"
+                  "ORIGINAL is typically DATABASE.bak.");
+    revert->add_option("DATABASE", arguments->file, "the text database to change")->required();
+    revert->add_option("ORIGINAL", arguments->other, "the database whose texts are taken")->required();
+    revert->add_option("--key", arguments->key, "only this entry's text (id, or id#n)");
+    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
+    revert->callback([&console, arguments] {
+        revertTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->key,
+                     arguments->dryRun);
     });
 }
 
@@ -303,7 +376,10 @@ void addTextDbExportCommand(CLI::App& group, Console& console)
                     "translation). Each entry's key is its id (id#n for the n-th entry of an id that occurs more\n"
                     "than once).");
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
-    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole)")->required();
+    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole), or - for standard output")
+        ->required();
+    command->add_option("--format", arguments->format, "po or csv, whatever OUT's name (needed for -)")
+        ->check(CLI::IsMember({"po", "csv"}));
     command->callback([arguments, &console] { runExport(*arguments, console); });
 }
 
