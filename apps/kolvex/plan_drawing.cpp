@@ -203,15 +203,8 @@ void addLegend(std::vector<PlanLayer>& out, const PlanLayout& layout)
 
 QColor planKindColour(PrimitiveKind kind)
 {
-    switch (kind) {
-    case PrimitiveKind::Face: return {128, 128, 128};
-    case PrimitiveKind::Box: return {30, 90, 220};
-    case PrimitiveKind::RotatedBox: return {150, 50, 190};
-    case PrimitiveKind::Cylinder: return {205, 120, 0};
-    case PrimitiveKind::Plane: return {0, 140, 150};
-    case PrimitiveKind::Sphere: return {20, 150, 60};
-    }
-    return Qt::black;
+    const auto rgb = kv::klz::planKindRgb(kind);
+    return {rgb[0], rgb[1], rgb[2]};
 }
 
 QColor planHighlightColour() { return {235, 0, 0}; }

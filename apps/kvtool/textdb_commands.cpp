@@ -5,9 +5,12 @@
 #include "textdb_dump.h"
 #include "textdb_patch.h"
 #include "interchange/csv.h"
+#include "interchange/format_of_name.h"
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
+
+#include "io/binary_file.h"
 
 #include <algorithm>
 #include <fstream>
@@ -21,19 +24,18 @@ namespace {
 using kv::textdb::TextDbError;
 using kv::textdb::TextDbErrorKind;
 
-enum class Format { Po, Csv };
+using kv::interchange::ExchangeFormat;
 
-// PO for ".po" and ".pot", CSV for ".csv", in any case; nothing for any other name.
-std::optional<Format> formatOf(const std::filesystem::path& path)
+// The format OUT or IN is read or written in, by its name; nothing (and a message) for a name
+// that says none this command takes.
+std::optional<ExchangeFormat> formatOf(const std::filesystem::path& path, Console& console)
 {
-    std::string extension = utf8Path(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    if (extension == ".po" || extension == ".pot")
-        return Format::Po;
-    if (extension == ".csv")
-        return Format::Csv;
-    return std::nullopt;
+    const auto format = kv::interchange::formatOfName(path);
+    if (!format || *format == ExchangeFormat::Workbook) {
+        console.fail(Exit::Unusable, path, {}, "the name must end in .po, .pot (gettext PO), .csv or .txt (CSV)");
+        return std::nullopt;
+    }
+    return format;
 }
 
 std::string systemReason(const TextDbError& error)
@@ -48,7 +50,7 @@ std::string describe(const TextDbError& error)
 {
     const std::string offset = std::to_string(error.offset);
     const std::string value = std::to_string(error.value);
-    const std::string entry = std::to_string(error.offset / 8);
+    const std::string entry = std::to_string(error.entry);
     switch (error.kind) {
     case TextDbErrorKind::OpenFailed: return "cannot be opened (" + systemReason(error) + ")";
     case TextDbErrorKind::ReadFailed: return "cannot be read (" + systemReason(error) + ")";
@@ -61,9 +63,9 @@ std::string describe(const TextDbError& error)
     case TextDbErrorKind::TextOffsetInIndex:
         return "offset " + offset + ": entry " + entry + " gives the text offset " + value + ", inside the index";
     case TextDbErrorKind::TextNotTerminated:
-        return "offset " + offset + ": the text of entry " + value + " has no zero byte before the end of the file";
+        return "offset " + offset + ": the text of entry " + entry + " has no zero byte before the end of the file";
     case TextDbErrorKind::TextsOverlap:
-        return "offset " + offset + ": entry " + value + " shares a text that two changes give different bytes";
+        return "offset " + offset + ": entry " + entry + " shares a text that two changes give different bytes";
     case TextDbErrorKind::OtherEntryInText:
         return "offset " + offset + ": the text of entry " + entry + " (id " + value + ") lies partly in a text to change";
     default: return "offset " + offset + ": the database is damaged";
@@ -86,21 +88,23 @@ kv::textdb::CommitStep replaceFileStep()
     };
 }
 
-// The file's bytes, or a message on console.
+// The file's bytes, or a message on console with the system's reason.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, Console& console)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        console.fail(Exit::Unusable, path, {}, "cannot be opened for reading");
+    const auto fail = [&](const char* what, const kv::FileError& error) {
+        console.fail(Exit::Unusable, path, {}, std::string(what) + " (" + error.system.message() + ")");
         return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        console.fail(Exit::Unusable, path, {}, "cannot be read");
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
+    };
+    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
+    if (!file)
+        return fail("cannot be opened for reading", file.error());
+    auto size = file->size();
+    if (!size)
+        return fail("cannot be read", size.error());
+    std::string bytes(static_cast<std::size_t>(*size), '\0');
+    if (auto read = file->readAt(0, std::as_writable_bytes(std::span(bytes))); !read)
+        return fail("cannot be read", read.error());
+    return bytes;
 }
 
 struct ExportArguments {
@@ -114,18 +118,20 @@ void runExport(const ExportArguments& arguments, Console& console)
     const auto database = pathFromUtf8(arguments.database);
     const auto out = pathFromUtf8(arguments.out);
     const bool toStdout = arguments.out == "-";
-    std::optional<Format> format = formatOf(out);
-    if (!arguments.format.empty())
-        format = arguments.format == "po" ? Format::Po : Format::Csv;
-    if (!format) {
-        console.fail(Exit::Unusable, out, {},
-                     toStdout ? "writing to standard output (-) needs --format po or --format csv"
-                              : "the name must end in .po, .pot (gettext PO) or .csv (CSV), or give --format");
+    std::optional<ExchangeFormat> format;
+    if (!arguments.format.empty()) {
+        format = arguments.format == "po" ? ExchangeFormat::Po : ExchangeFormat::Csv;
+    } else if (toStdout) {
+        console.fail(Exit::Unusable, out, {}, "writing to standard output (-) needs --format po or --format csv");
         return;
+    } else {
+        format = formatOf(out, console);
     }
+    if (!format)
+        return;
     const auto file = kv::textdb::exportFile(
-        database, *format == Format::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
-        utf8Path(database.filename()));
+        database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+        kv::textdb::exportHeader(database, out));
     if (!file) {
         console.fail(exitOf(file.error()), database, {}, describe(file.error()));
         return;
@@ -152,32 +158,54 @@ struct ImportArguments {
     bool dryRun = false;
     bool skipProblems = false;
     bool byKey = false;
+    bool verbose = false;
 };
 
-void printPlan(const kv::textdb::ImportPlan& plan, Console& console)
+// Each line of text after prefix.
+void printLines(std::ostream& out, std::string_view prefix, std::string_view text)
 {
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out << prefix << line << '\n';
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void printPlan(const kv::textdb::ImportResult& result, Console& console)
+{
+    const auto& plan = result.plan;
     for (const auto& problem : plan.problems)
         console.out << kv::textdb::describeProblem(problem) << '\n';
     for (const auto& differs : plan.sourceDiffers)
         console.out << differs.key << ": source differs from the database's text (applied by key)\n";
+    for (const auto& fuzzy : plan.fuzzy)
+        console.out << fuzzy.key << ": marked fuzzy, left out (line " << fuzzy.line << ")\n";
+    for (const auto& change : result.preview) {
+        console.out << change.key << ": changes\n";
+        printLines(console.out, "  - ", change.oldText);
+        printLines(console.out, "  + ", change.newText);
+    }
     console.out << plan.changes.size() << " to change, " << plan.unchanged << " unchanged, " << plan.untranslated
-                << " untranslated, " << plan.fuzzy << " fuzzy, " << counted(plan.problems.size(), "problem", "problems")
-                << '\n';
+                << " untranslated, " << plan.fuzzy.size() << " fuzzy, "
+                << counted(plan.withProblems, "with a problem", "with problems") << '\n';
 }
 
 void runImport(const ImportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
     const auto in = pathFromUtf8(arguments.in);
-    const auto format = formatOf(in);
-    if (!format) {
-        console.fail(Exit::Unusable, in, {}, "the name must end in .po, .pot (gettext PO) or .csv (CSV)");
+    const auto format = formatOf(in, console);
+    if (!format)
         return;
-    }
     auto bytes = readWholeFile(in, console);
     if (!bytes)
         return;
-    auto units = *format == Format::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    auto units = *format == ExchangeFormat::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
     bytes.reset();
     if (!units) {
         const auto& error = units.error();
@@ -190,19 +218,20 @@ void runImport(const ImportArguments& arguments, Console& console)
     const ImportWrite write = arguments.dryRun        ? ImportWrite::None
                               : arguments.skipProblems ? ImportWrite::SkippingProblems
                                                        : ImportWrite::WithoutProblems;
-    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey}, write, replaceFileStep());
+    const auto done =
+        kv::textdb::importTexts(database, *units, {arguments.byKey, arguments.verbose}, write, replaceFileStep());
     if (!done) {
         console.fail(exitOf(done.error()), database, {}, describe(done.error()));
         return;
     }
     const auto& plan = done->plan;
-    printPlan(plan, console);
+    printPlan(*done, console);
     if (done->written) {
-        console.out << "wrote " << plan.changes.size() << " changed " << (plan.changes.size() == 1 ? "text" : "texts")
-                    << " to " << utf8Path(database) << '\n';
+        console.out << "wrote " << counted(plan.changes.size(), "changed text", "changed texts") << " to "
+                    << utf8Path(database) << '\n';
     } else if (!plan.problems.empty() && !arguments.skipProblems) {
         console.fail(Exit::Refused, in, {},
-                     counted(plan.problems.size(), "problem", "problems") +
+                     counted(plan.withProblems, "text has a problem", "texts have problems") +
                          ": nothing was written (--skip-problems writes the other changes)");
     } else if (arguments.dryRun && !plan.changes.empty()) {
         console.out << "dry run: nothing was written\n";
@@ -313,6 +342,8 @@ void addTextDbImportCommand(CLI::App& group, Console& console)
     command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
     command->add_flag("--skip-problems", arguments->skipProblems,
                       "write the changes that have no problem, leaving out those that have");
+    command->add_flag("--verbose", arguments->verbose,
+                      "print each change too: its key, the text as it is (-) and as it will be (+)");
     command->add_flag("--by-key", arguments->byKey,
                       "apply each translation to its key's entry even where the file's source text is no\n"
                       "longer the database's (listed as \"source differs\")");

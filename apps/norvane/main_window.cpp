@@ -82,6 +82,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QMainWindow(p
     buildMenus();
     buildControls(client);
     buildHistory();
+    buildComparison();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     kvapp::pressFocusedButtonOnEnter(this);
     // Escape closes the about pane as its OK button does.
@@ -326,10 +327,12 @@ bool MainWindow::LoadMissionList()
         const auto size = file.isFile() ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(file.size())) : std::nullopt;
         dialogs_.message(this, QString(), loadFailureText(*scan.failure, size), kvapp::MessageIcon::Exclamation);
         setInsertionEnabled(false);
+        refreshComparison();
         return false;
     }
     if (List1->count() > 0)
         List1Click->selectRow(List1->count() - 1);
+    refreshComparison();
     return true;
 }
 
@@ -359,6 +362,8 @@ void MainWindow::setInsertionEnabled(bool enabled)
     Command1->setEnabled(enabled);
     ExportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
     ImportTexts->setEnabled(enabled && !DatabasePath.isEmpty());
+    compareActions_.compare->setEnabled(enabled && !DatabasePath.isEmpty());
+    compareActions_.compareFile->setEnabled(enabled && !DatabasePath.isEmpty());
 }
 
 } // namespace norvane

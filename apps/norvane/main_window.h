@@ -5,14 +5,18 @@
 // about pane. A double-click on a mission, Return or Enter on it, or the list's context menu item
 // "Edit text…" opens the dialog that changes the mission's text.
 // The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
-// whole database through a PO or CSV file.
+// whole database through a PO or CSV file; "Сравнить с оригиналом…" marks what differs from NAME.bak.
+#include "common/compare_marks.h"
 #include "textdb/insert_text.h"
+#include "textdb/text_diff.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -68,6 +72,19 @@ private:
     // Undo, redo, the history window and the commit step that records every write as a step
     // (main_window_history.cpp).
     void buildHistory();
+    // "Compare with the original" (main_window_compare.cpp): the list's marks of the missions that
+    // differ from the original, F8 and Shift+F8 between them, taking a text back, and the patch.
+    void buildComparison();
+    void compareWith(const std::filesystem::path& original);
+    void CompareOriginal_Click();
+    void CompareFile_Click();
+    void RevertOriginal_Click();
+    void SavePatch_Click();
+    void goToChange(bool forward);
+    void endComparison();
+    // Reads the database anew and marks what differs now; after every load of the list. Another
+    // database opened ends the comparison.
+    void refreshComparison();
 
     kvapp::Dialogs& dialogs_;
     QString DatabasePath;
@@ -88,6 +105,15 @@ private:
     QPointer<QWidget> lastFocus_;  // the control outside the about pane that had the keyboard last
     kvapp::SessionHistory* history_ = nullptr;
     kv::textdb::CommitStep commit_;  // every write of the database goes through it
+
+    struct Comparison {
+        std::filesystem::path database; // the database compared
+        std::filesystem::path original;
+        std::vector<kv::textdb::ExportedText> texts; // the original's
+        std::vector<kv::textdb::TextDiff> diffs;     // what the database changed, from the original
+    };
+    std::optional<Comparison> comparison_;
+    kvapp::CompareActions compareActions_;
 };
 
 } // namespace norvane

@@ -52,7 +52,7 @@ QString loadCause(const kv::textdb::TextDbError& error, std::optional<std::uint6
     using Kind = kv::textdb::TextDbErrorKind;
     const QString value = QString::number(error.value);
     const QString at = QString::number(error.offset);
-    const QString entry = QString::number(error.offset / 8);
+    const QString entry = QString::number(error.entry);
     const QString length = fileSize ? QStringLiteral(" (%1 bytes)").arg(*fileSize) : QString();
     switch (error.kind) {
     case Kind::OpenFailed: return QStringLiteral("It cannot be opened (%1).").arg(systemReason(error));
@@ -112,13 +112,13 @@ QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError&
     using Kind = kv::textdb::TextDbErrorKind;
     const QString path = nativePath(error);
     const QString value = QString::number(error.value);
-    const QString entry = QString::number(error.offset / 8);
+    const QString entry = QString::number(error.entry);
     QString what;
     if (const auto file = databaseFailureText(error))
         what = *file;
     else if (error.kind == Kind::EntryOutsideIndex)
         what = QStringLiteral("it is entry %1 of the database %2, which lies beyond the index that the header gives.")
-                   .arg(value, path);
+                   .arg(entry, path);
     else if (error.kind == Kind::EntryIdChanged)
         what = QStringLiteral("the database %1 has changed since it was listed: entry %2 now has the id %3. "
                               "Open the database again.").arg(path, entry, value);
@@ -142,12 +142,15 @@ QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError&
         .arg(QString::number(missionId), what);
 }
 
-QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error)
+namespace {
+
+// What is wrong with a database whose every entry is read.
+QString entriesFailureText(const kv::textdb::TextDbError& error)
 {
     using Kind = kv::textdb::TextDbErrorKind;
     const QString path = nativePath(error);
     const QString value = QString::number(error.value);
-    const QString entry = QString::number(error.offset / 8);
+    const QString entry = QString::number(error.entry);
     QString what;
     if (const auto file = databaseFailureText(error))
         what = *file;
@@ -159,12 +162,28 @@ QString translationFailureText(TranslationStep step, const kv::textdb::TextDbErr
                    .arg(entry, path, value);
     else if (error.kind == Kind::TextNotTerminated)
         what = QStringLiteral("the text of entry %1 at offset %2 of the database %3 has no zero byte that ends it "
-                              "before the end of the file.").arg(value, QString::number(error.offset), path);
+                              "before the end of the file.").arg(entry, QString::number(error.offset), path);
     else
         what = QStringLiteral("the database %1 is damaged.").arg(path);
+    return what;
+}
+
+} // namespace
+
+QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error)
+{
+    const QString what = entriesFailureText(error);
     if (step == TranslationStep::Export)
         return QStringLiteral("The texts were not exported: %1").arg(what);
     return QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what);
+}
+
+QString compareFailureText(const kv::textdb::TextDbError& error)
+{
+    const QString what = error.kind == kv::textdb::TextDbErrorKind::OpenFailed
+                             ? QStringLiteral("the database %1 cannot be opened (%2).").arg(nativePath(error), systemReason(error))
+                             : entriesFailureText(error);
+    return QStringLiteral("The databases were not compared: %1").arg(what);
 }
 
 QString lostCharactersText(const QString& listed)

@@ -22,5 +22,7 @@ QString lostCharactersText(const QString& listed);
 
 enum class TranslationStep { Export, Import };
 QString translationFailureText(TranslationStep step, const kv::textdb::TextDbError& error);
+// A database (the open one or its original) whose texts cannot all be read for a comparison.
+QString compareFailureText(const kv::textdb::TextDbError& error);
 
 } // namespace norvane

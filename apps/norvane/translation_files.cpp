@@ -6,6 +6,7 @@
 #include "common/qt_text.h"
 #include "import_plan_dialog.h"
 #include "interchange/csv.h"
+#include "interchange/format_of_name.h"
 #include "interchange/po.h"
 #include "messages.h"
 #include "textdb/database_file.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace norvane {
 
@@ -33,7 +36,21 @@ const std::vector<kvapp::FileType>& exportTypes()
     return types;
 }
 
-bool isCsv(const QString& path) { return QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0; }
+std::optional<kv::interchange::ExchangeFormat> formatOf(const QString& path)
+{
+    return kv::interchange::formatOfName(kvapp::toPath(path));
+}
+
+// The file an export writes and its format: the one the typed name's extension gives; a name
+// without one gets the chosen type's extension.
+std::pair<QString, kv::interchange::ExchangeFormat> exportTarget(const kvapp::SavedFile& chosen)
+{
+    if (const auto typed = formatOf(chosen.path))
+        return {chosen.path, *typed};
+    const auto& type = exportTypes()[static_cast<std::size_t>(std::clamp<int>(chosen.type, 0, int(exportTypes().size()) - 1))];
+    QString path = chosen.path + QLatin1Char('.') + type.suffix;
+    return {path, *formatOf(path)};
+}
 
 // The export file is not a database: it is replaced whole, atomically, but not through the
 // database's commit step.
@@ -58,23 +75,25 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     const auto chosen = dialogs.saveTypedFile(window, {QStringLiteral("Export texts"), exportTypes(), suggested});
     if (!chosen)
         return;
+    const auto [target, format] = exportTarget(*chosen);
     const auto file = kv::textdb::exportFile(kvapp::toPath(databasePath),
-                                             chosen->type == 1 ? kv::textdb::ExportFormat::Csv : kv::textdb::ExportFormat::Po,
-                                             database.fileName().toStdString());
+                                             format == kv::interchange::ExchangeFormat::Csv ? kv::textdb::ExportFormat::Csv
+                                                                                            : kv::textdb::ExportFormat::Po,
+                                             kv::textdb::exportHeader(kvapp::toPath(databasePath), kvapp::toPath(target)));
     if (!file) {
         dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, file.error()),
                         kvapp::MessageIcon::Exclamation);
         return;
     }
     const std::string& bytes = file->bytes;
-    if (const auto failed = writeWhole(chosen->path, bytes)) {
+    if (const auto failed = writeWhole(target, bytes)) {
         dialogs.message(window, QString(),
-                        QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(chosen->path), *failed),
+                        QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(target), *failed),
                         kvapp::MessageIcon::Exclamation);
         return;
     }
     dialogs.message(window, QString(),
-                    QStringLiteral("%1 exported to %2.").arg(textCount(file->texts), native(chosen->path)),
+                    QStringLiteral("%1 exported to %2.").arg(textCount(file->texts), native(target)),
                     kvapp::MessageIcon::Information);
 }
 
@@ -89,6 +108,12 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
                                                   QStringLiteral("*.po *.pot *.csv")});
     if (!chosen)
         return;
+    const auto format = formatOf(*chosen);
+    if (!format || *format == kv::interchange::ExchangeFormat::Workbook) {
+        refuse(window, QStringLiteral("the name of %1 does not say its format: it must end in .po or .pot (gettext PO) "
+                                      "or .csv (CSV).").arg(native(*chosen)));
+        return;
+    }
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) {
         refuse(window, QStringLiteral("the file %1 cannot be read (%2).").arg(native(*chosen), file.errorString()));
@@ -97,7 +122,7 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     const QByteArray bytes = file.readAll();
     file.close();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    auto units = isCsv(*chosen) ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+    auto units = *format == kv::interchange::ExchangeFormat::Csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
     if (!units) {
         const auto& error = units.error();
         refuse(window, QStringLiteral("%1, line %2, column %3: %4.")
@@ -129,7 +154,8 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         auto plan = kv::textdb::planImport(*read, *given, {byKey});
         return plan ? std::move(*plan) : kv::textdb::ImportPlan{};
     };
-    auto* dialog = new ImportPlanDialog(native(*chosen), planner, window);
+    const auto previewOf = [read](const kv::textdb::ImportPlan& plan) { return kv::textdb::previewChanges(*read, plan); };
+    auto* dialog = new ImportPlanDialog(native(*chosen), planner, previewOf, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &ImportPlanDialog::confirmed, dialog, [=, &dialogs] {
         // Nothing is written over a database that changed since the plan was made.

@@ -111,6 +111,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, CarIndex index, QWidget* parent)
     setFont(fittingFont());
     buildControls();
     buildHistory();
+    buildComparison();
     kvapp::pressFocusedButtonOnEnter(this);
     Form_Load();
 }
@@ -193,13 +194,19 @@ void MainWindow::List1_Click(int row)
     Text4->setText(shownText(ShownRecord.shadowModel));
 }
 
+bool MainWindow::refuseReadOnly()
+{
+    if (Index.Access == CarIndexAccess::ReadWrite)
+        return false;
+    dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
+                     kvapp::MessageIcon::Exclamation);
+    return true;
+}
+
 void MainWindow::Command2_Click()
 {
-    if (Index.Access != CarIndexAccess::ReadWrite) {
-        dialogs_.message(this, formCaption(), readOnlySaveText(Index.Access, kvapp::toQString(Index.File.path().u16string())),
-                         kvapp::MessageIcon::Exclamation);
+    if (refuseReadOnly())
         return;
-    }
     if (!ShownRecordIsCurrent) {
         dialogs_.message(this, formCaption(), unreadRecordText(CurrentRecord), kvapp::MessageIcon::Exclamation);
         return;
@@ -228,19 +235,23 @@ void MainWindow::Command2_Click()
     record.systemName = encodeCarField(kvapp::toU16(Text2->text()));
     record.model = encodeCarField(kvapp::toU16(Text3->text()));
     record.shadowModel = encodeCarField(kvapp::toU16(Text4->text()));
+    writeCar(record);
+}
 
+bool MainWindow::writeCar(const CarIndexRecord& record)
+{
     // The history takes the record's place as it was before the write; the backup is made first.
     if (!history_->beforeWrite(Index.File.path()))
-        return;
+        return false;
     const auto before = recordBefore(Index, CurrentRecord);
     if (!before) {
         dialogs_.message(this, formCaption(), saveFailureText(before.error()), kvapp::MessageIcon::Critical);
-        return;
+        return false;
     }
     const auto written = writeCarIndexRecord(Index, CurrentRecord, record);
     if (!written) {
         dialogs_.message(this, formCaption(), saveFailureText(written.error()), kvapp::MessageIcon::Critical);
-        return;
+        return false;
     }
     history_->recorded(saveStep(*before, record));
     // The boxes and the entry show what was stored: a character that Windows-1251 lacks is a "?".
@@ -250,6 +261,8 @@ void MainWindow::Command2_Click()
     Text4->setText(shownText(record.shadowModel));
     if (QListWidgetItem* entry = List1->item(rowOfRecord(CurrentRecord)))
         entry->setText(Text1->text());
+    refreshComparison();
+    return true;
 }
 
 } // namespace rovint

@@ -2,13 +2,19 @@
 #pragma once
 // The car index editor window, Form1: the cars of records 2 to 82 in a list, the selected car's
 // four names in four boxes, and one button that saves them into the car's record.
+#include "carindex/car_diff.h"
 #include "carindex/car_history.h"
 #include "carindex/car_index_file.h"
 #include "carindex/car_index_record.h"
 
+#include "common/compare_marks.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLineEdit;
@@ -39,8 +45,25 @@ private:
     void List1_Click(int row);
     // "Сохранить изменения": writes the four boxes into the shown car's record.
     void Command2_Click();
+    // Tells the user and returns true when the file was opened for reading alone.
+    bool refuseReadOnly();
+    // Writes record as record CurrentRecord, as one step of the history, and shows what was stored
+    // in the boxes and the list; a refusal or failure is told and gives false.
+    bool writeCar(const kv::carindex::CarIndexRecord& record);
     // Undo, redo and the history window (main_window_history.cpp).
     void buildHistory();
+    // "Compare with the original" (main_window_compare.cpp): the list's marks of the cars that
+    // differ from the original, F8 and Shift+F8 between them, taking a car back, and the patch.
+    void buildComparison();
+    void compareWith(const std::filesystem::path& original);
+    void CompareOriginal_Click();
+    void CompareFile_Click();
+    void RevertOriginal_Click();
+    void SavePatch_Click();
+    void goToChange(bool forward);
+    void endComparison();
+    // Reads the file anew and marks what differs now; after every write, undo and redo.
+    void refreshComparison();
     kv::history::WriteStep saveStep(const kv::carindex::RecordBefore& before, const kv::carindex::CarIndexRecord& after) const;
 
     kvapp::Dialogs& dialogs_;
@@ -59,6 +82,14 @@ private:
     QPushButton* Command2 = nullptr;
     kvapp::ListClick* List1Click = nullptr;
     kvapp::SessionHistory* history_ = nullptr;
+
+    struct Comparison {
+        std::filesystem::path original;
+        std::vector<kv::carindex::CarIndexRecord> records; // the original's records 1 to 82
+        std::vector<kv::carindex::CarFieldChange> changes;  // what the file changed, from the original
+    };
+    std::optional<Comparison> comparison_;
+    kvapp::CompareActions compareActions_;
 };
 
 } // namespace rovint

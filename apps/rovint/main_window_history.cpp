@@ -37,6 +37,7 @@ void MainWindow::buildHistory()
                 }
             if (shownWritten)
                 List1Click->selectRow(CurrentRecord - 2);
+            refreshComparison();
         });
     List1->addAction(history_->historyAction());
     List1->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -59,6 +59,20 @@ struct PlanShape {
 // extents carry no stated sign). A value count that does not match the table is NotDrawn.
 PlanShape planShape(PrimitiveKind kind, std::span<const FieldValue> values) noexcept;
 
+// The colour of the kind's shapes in the plan and in its glTF export: red, green and blue (sRGB).
+constexpr std::array<std::uint8_t, 3> planKindRgb(PrimitiveKind kind) noexcept
+{
+    switch (kind) {
+    case PrimitiveKind::Face: return {128, 128, 128};
+    case PrimitiveKind::Box: return {30, 90, 220};
+    case PrimitiveKind::RotatedBox: return {150, 50, 190};
+    case PrimitiveKind::Cylinder: return {205, 120, 0};
+    case PrimitiveKind::Plane: return {0, 140, 150};
+    case PrimitiveKind::Sphere: return {20, 150, 60};
+    }
+    return {0, 0, 0};
+}
+
 // The field-table rows whose values place the kind's shape (the plane's extents included, shown
 // beside its mark), in table order; empty for faces.
 std::span<const int> planFieldRows(PrimitiveKind kind) noexcept;

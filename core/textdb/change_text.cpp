@@ -16,60 +16,39 @@ namespace kv::textdb {
 namespace {
 
 // Where an entry's text lies: [start, end), end being its zero byte.
-struct TextPlace {
+struct ChangedText {
     std::size_t start = 0;
     std::size_t end = 0;
     std::uint64_t indexEnd = 0;
     std::uint64_t entryCount = 0;
 };
 
-TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
+Expected<ChangedText, TextDbError> placeOfText(std::span<const std::byte> db, EntryRef ref)
 {
-    return TextDbError{kind, {}, static_cast<std::int64_t>(offset), value, {}, {}};
-}
-
-Expected<TextPlace, TextDbError> placeOfText(std::span<const std::byte> db, EntryRef ref)
-{
-    const std::uint64_t length = db.size();
     const auto index = indexExtent(db);
     if (!index)
         return unexpected(index.error());
     if (ref.entry < 1 || ref.entry > index->entryCount)
-        return unexpected(refusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset, ref.entry));
+        return unexpected(layoutRefusal(TextDbErrorKind::EntryOutsideIndex, TextDb::EntryCountOffset,
+                                        static_cast<std::int64_t>(index->entryCount), ref.entry));
 
     const auto at = TextDb::entryOffset(ref.entry);
-    const auto entry = TextDbEntry::decode(std::span<const std::byte, TextDb::EntrySize>(db.data() + at, TextDb::EntrySize));
+    const auto entry = TextDbEntry::decode(db.subspan(at).first<TextDb::EntrySize>());
     if (entry.id != ref.id)
-        return unexpected(refusal(TextDbErrorKind::EntryIdChanged, at + TextDb::IdField, entry.id));
-    const std::int64_t t = entry.textOffset;
-    const auto tField = at + TextDb::TextOffsetField;
-    if (t < 1 || static_cast<std::uint64_t>(t) > length - 1)
-        return unexpected(refusal(TextDbErrorKind::TextOffsetOutsideFile, tField, t));
-    if (static_cast<std::uint64_t>(t) < index->end)
-        return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
-    const auto start = static_cast<std::size_t>(t);
-    const auto zero = std::find(db.begin() + static_cast<std::ptrdiff_t>(start), db.end(), std::byte{0});
-    if (zero == db.end())
-        return unexpected(refusal(TextDbErrorKind::TextNotTerminated, start, 0));
-    return TextPlace{start, static_cast<std::size_t>(zero - db.begin()), index->end, index->entryCount};
-}
-
-// The first line break in bytes: "\r\n", "\n" or "\r"; empty when there is none.
-std::u16string firstLineBreak(std::span<const std::byte> bytes)
-{
-    const auto isBreak = [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'}; };
-    const auto found = std::find_if(bytes.begin(), bytes.end(), isBreak);
-    if (found == bytes.end())
-        return {};
-    if (*found == std::byte{'\r'} && found + 1 != bytes.end() && found[1] == std::byte{'\n'})
-        return u"\r\n";
-    return *found == std::byte{'\r'} ? u"\r" : u"\n";
+        return unexpected(layoutRefusal(TextDbErrorKind::EntryIdChanged, at + TextDb::IdField, entry.id, ref.entry));
+    const auto start = textStart(db, *index, ref.entry, entry.textOffset);
+    if (!start)
+        return unexpected(start.error());
+    const auto zero = textEnd(db, *start, ref.entry);
+    if (!zero)
+        return unexpected(zero.error());
+    return ChangedText{*start, *zero, index->end, index->entryCount};
 }
 
 // The first entry other than ref.entry whose text lies partly in the text at place: its textOffset
 // points inside it, or before it with no zero byte between (the entry's text runs on into it).
 // Entries that start where it starts share it whole and are no such entry.
-std::optional<TextDbError> otherEntryInText(std::span<const std::byte> db, EntryRef ref, const TextPlace& place)
+std::optional<TextDbError> otherEntryInText(std::span<const std::byte> db, EntryRef ref, const ChangedText& place)
 {
     const auto t = static_cast<std::int64_t>(place.start);
     const auto zero = static_cast<std::int64_t>(place.end);
@@ -82,18 +61,10 @@ std::optional<TextDbError> otherEntryInText(std::span<const std::byte> db, Entry
         const auto at = TextDb::entryOffset(j);
         const std::int64_t tj = loadLE<std::int32_t>(db.data() + at + TextDb::TextOffsetField);
         if (j != ref.entry && tj != t && tj > runsFrom && tj < zero)
-            return refusal(TextDbErrorKind::OtherEntryInText, at + TextDb::TextOffsetField,
-                           loadLE<std::int32_t>(db.data() + at + TextDb::IdField));
+            return layoutRefusal(TextDbErrorKind::OtherEntryInText, at + TextDb::TextOffsetField,
+                                 loadLE<std::int32_t>(db.data() + at + TextDb::IdField), static_cast<std::uint32_t>(j));
     }
     return std::nullopt;
-}
-
-template <class T>
-Unexpected<TextDbError> withPath(Expected<T, TextDbError>&& failed, const std::filesystem::path& path)
-{
-    auto error = std::move(failed.error());
-    error.path = path;
-    return unexpected(std::move(error));
 }
 
 // Replaces the text in buffer, which then holds the new database; false when the text is the
@@ -104,7 +75,7 @@ Expected<bool, TextDbError> changeTextInPlace(std::vector<std::byte>& buffer, En
     if (!place)
         return unexpected(std::move(place.error()));
     if (const auto zero = std::find(text.begin(), text.end(), std::byte{0}); zero != text.end())
-        return unexpected(refusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin()));
+        return unexpected(layoutRefusal(TextDbErrorKind::ZeroInText, place->start, zero - text.begin(), ref.entry));
     const std::size_t oldSize = place->end - place->start;
     if (std::equal(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(place->start),
                    buffer.begin() + static_cast<std::ptrdiff_t>(place->end)))
@@ -158,18 +129,11 @@ Expected<StoredText, TextDbError> readMissionText(const std::filesystem::path& p
     const std::span<const std::byte> db(*database);
     auto place = placeOfText(db, ref);
     if (!place)
-        return withPath(std::move(place), path);
-    if (auto overlapping = otherEntryInText(db, ref, *place)) {
-        overlapping->path = path;
-        return unexpected(std::move(*overlapping));
-    }
+        return unexpected(atPath(std::move(place.error()), path));
+    if (auto overlapping = otherEntryInText(db, ref, *place))
+        return unexpected(atPath(std::move(*overlapping), path));
     const auto text = db.subspan(place->start, place->end - place->start);
-    std::u16string lineBreak = firstLineBreak(text);
-    if (lineBreak.empty())
-        lineBreak = firstLineBreak(db.subspan(static_cast<std::size_t>(place->indexEnd)));
-    if (lineBreak.empty())
-        lineBreak = u"\r\n";
-    return StoredText{decodeCp1251(text), std::move(lineBreak)};
+    return StoredText{decodeCp1251(text), storedLineBreak(text, db.subspan(static_cast<std::size_t>(place->indexEnd)))};
 }
 
 Expected<ChangeOutcome, TextDbError> changeMissionText(const std::filesystem::path& path, EntryRef ref,
@@ -182,11 +146,11 @@ Expected<ChangeOutcome, TextDbError> changeMissionText(const std::filesystem::pa
         return unexpected(std::move(database.error()));
     auto changed = changeTextInPlace(*database, ref, encoded);
     if (!changed)
-        return withPath(std::move(changed), path);
+        return unexpected(atPath(std::move(changed.error()), path));
     if (!*changed)
         return ChangeOutcome::Unchanged;
     if (auto committed = commit(path, *database); !committed)
-        return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
+        return unexpected(commitFailure(path, committed.error().reason));
     return ChangeOutcome::Changed;
 }
 

@@ -2,21 +2,23 @@
 #include "textdb/database_file.h"
 
 #include "io/binary_file.h"
-#include "io/little_endian.h"
-#include "textdb/text_db.h"
-
-#include <algorithm>
-#include <array>
 
 namespace kv::textdb {
 
-Expected<std::vector<std::byte>, TextDbError> readDatabaseForRewrite(const std::filesystem::path& path,
-                                                                     std::size_t extra)
+namespace {
+
+Expected<std::vector<std::byte>, TextDbError> readWhole(const std::filesystem::path& path, BinaryFile::Mode mode,
+                                                        std::size_t extra)
 {
     const auto fileError = [&](TextDbErrorKind kind, const FileError& e) {
-        return TextDbError{kind, path, e.offset, 0, e.system, {}};
+        TextDbError error;
+        error.kind = kind;
+        error.path = path;
+        error.offset = e.offset;
+        error.system = e.system;
+        return error;
     };
-    auto file = BinaryFile::open(path, BinaryFile::Mode::ReadWrite);
+    auto file = BinaryFile::open(path, mode);
     if (!file)
         return unexpected(fileError(TextDbErrorKind::OpenFailed, file.error()));
     auto size = file->size();
@@ -32,17 +34,17 @@ Expected<std::vector<std::byte>, TextDbError> readDatabaseForRewrite(const std::
     return database;
 }
 
-Expected<IndexExtent, TextDbError> indexExtent(std::span<const std::byte> database)
+} // namespace
+
+Expected<std::vector<std::byte>, TextDbError> readDatabase(const std::filesystem::path& path)
 {
-    std::array<std::byte, 4> countBytes{};
-    std::copy_n(database.begin(), std::min<std::size_t>(database.size(), countBytes.size()), countBytes.begin());
-    const std::int64_t entryCount = loadLE<std::int32_t>(countBytes.data());
-    const std::int64_t end = static_cast<std::int64_t>(TextDb::entryOffset(1)) +
-                             static_cast<std::int64_t>(TextDb::EntrySize) * entryCount;
-    if (entryCount < 0 || static_cast<std::uint64_t>(end) > database.size())
-        return unexpected(TextDbError{TextDbErrorKind::IndexOutsideFile, {},
-                                      static_cast<std::int64_t>(TextDb::EntryCountOffset), entryCount, {}, {}});
-    return IndexExtent{static_cast<std::uint64_t>(entryCount), static_cast<std::uint64_t>(end)};
+    return readWhole(path, BinaryFile::Mode::Read, 0);
+}
+
+Expected<std::vector<std::byte>, TextDbError> readDatabaseForRewrite(const std::filesystem::path& path,
+                                                                     std::size_t extra)
+{
+    return readWhole(path, BinaryFile::Mode::ReadWrite, extra);
 }
 
 } // namespace kv::textdb

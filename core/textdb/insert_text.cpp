@@ -51,11 +51,6 @@ std::optional<Anchor> findAnchor(std::span<const std::byte> db, std::int64_t ent
     return std::nullopt;
 }
 
-TextDbError refusal(TextDbErrorKind kind, std::uint64_t offset, std::int64_t value)
-{
-    return TextDbError{kind, {}, static_cast<std::int64_t>(offset), value, {}, {}};
-}
-
 // Inserts the text into the database held in buffer, which then holds the new database; on a
 // refusal the buffer is left as it was.
 Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, std::span<const std::byte> text)
@@ -66,29 +61,25 @@ Expected<void, TextDbError> insertTextInPlace(std::vector<std::byte>& buffer, st
     if (!index)
         return unexpected(index.error());
     const auto entryCount = static_cast<std::int64_t>(index->entryCount);
-    const auto indexEnd = static_cast<std::int64_t>(index->end);
 
     const auto anchor = findAnchor(db, entryCount);
     if (!anchor)
-        return unexpected(refusal(TextDbErrorKind::NoAnchor, TextDb::EntryCountOffset, entryCount));
-    const auto tField = TextDb::entryOffset(anchor->index) + TextDb::TextOffsetField;
-    const std::int64_t t = anchor->textOffset;
-    if (t < 1 || static_cast<std::uint64_t>(t) > length - 1)
-        return unexpected(refusal(TextDbErrorKind::TextOffsetOutsideFile, tField, t));
-    if (t < indexEnd)
-        return unexpected(refusal(TextDbErrorKind::TextOffsetInIndex, tField, t));
+        return unexpected(layoutRefusal(TextDbErrorKind::NoAnchor, TextDb::EntryCountOffset, entryCount));
+    const auto start = textStart(db, *index, static_cast<std::uint32_t>(anchor->index), anchor->textOffset);
+    if (!start)
+        return unexpected(start.error());
 
     // New layout: B[0, 8a), the new entry, B[8a, T), S, B[T - 1, L). The pieces move right,
     // the farthest first, so each is still intact when it is moved.
     const auto at = static_cast<std::size_t>(TextDb::entryOffset(anchor->index));
-    const auto textStart = static_cast<std::size_t>(t);
+    const std::size_t t = *start; // T
     const std::size_t s = text.size();
     const auto oldLength = static_cast<std::size_t>(length);
     buffer.resize(oldLength + TextDb::EntrySize + s + 1);
     std::byte* out = buffer.data();
-    std::memmove(out + textStart + TextDb::EntrySize + s, out + textStart - 1, oldLength - (textStart - 1));
-    std::memmove(out + at + TextDb::EntrySize, out + at, textStart - at);
-    std::copy(text.begin(), text.end(), out + textStart + TextDb::EntrySize);
+    std::memmove(out + t + TextDb::EntrySize + s, out + t - 1, oldLength - (t - 1));
+    std::memmove(out + at + TextDb::EntrySize, out + at, t - at);
+    std::copy(text.begin(), text.end(), out + t + TextDb::EntrySize);
     TextDbEntry{plusWrapping(anchor->previousId, 1),
                 plusWrapping(anchor->textOffset, static_cast<std::uint32_t>(TextDb::EntrySize))}
         .encode(std::span<std::byte, TextDb::EntrySize>(out + at, TextDb::EntrySize));
@@ -128,13 +119,10 @@ Expected<InsertOutcome, TextDbError> insertMissionText(const std::filesystem::pa
     if (!database)
         return unexpected(std::move(database.error()));
 
-    if (auto inserted = insertTextInPlace(*database, encoded); !inserted) {
-        auto refused = std::move(inserted.error());
-        refused.path = path;
-        return unexpected(std::move(refused));
-    }
+    if (auto inserted = insertTextInPlace(*database, encoded); !inserted)
+        return unexpected(atPath(std::move(inserted.error()), path));
     if (auto committed = commit(path, *database); !committed)
-        return unexpected(TextDbError{TextDbErrorKind::CommitFailed, path, -1, 0, {}, committed.error().reason});
+        return unexpected(commitFailure(path, committed.error().reason));
     return InsertOutcome::Inserted;
 }
 

@@ -4,6 +4,7 @@
 #include "io/binary_file.h"
 #include "text/cp1251.h"
 #include "text/int_text.h"
+#include "textdb/text_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -38,8 +39,8 @@ Expected<std::int32_t, TextDbError> readInt32(const ZeroFilledRead& read, std::u
 MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::filesystem::path& path)
 {
     MissionScan result;
-    const auto fail = [&](TextDbErrorKind kind, std::uint64_t offset, std::int64_t value) {
-        result.failure = TextDbError{kind, path, static_cast<std::int64_t>(offset), value, {}, {}};
+    const auto fail = [&](TextDbErrorKind kind, std::uint64_t offset, std::int64_t value, std::uint64_t entry = 0) {
+        result.failure = atPath(layoutRefusal(kind, offset, value, static_cast<std::uint32_t>(entry)), path);
     };
 
     auto entryCount = readInt32(read, TextDb::EntryCountOffset);
@@ -75,12 +76,12 @@ MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::
         if (entry.id < TextDb::MissionIdMin)
             continue;
         if (entry.textOffset < 0) {
-            fail(TextDbErrorKind::NegativeTextOffset, at + TextDb::TextOffsetField, entry.textOffset);
+            fail(TextDbErrorKind::NegativeTextOffset, at + TextDb::TextOffsetField, entry.textOffset, d);
             return result;
         }
         // A text must start inside the file; only its 70-byte read may run past the end.
         if (static_cast<std::uint64_t>(entry.textOffset) >= fileSize) {
-            fail(TextDbErrorKind::TextOffsetOutsideFile, at + TextDb::TextOffsetField, entry.textOffset);
+            fail(TextDbErrorKind::TextOffsetOutsideFile, at + TextDb::TextOffsetField, entry.textOffset, d);
             return result;
         }
         auto text = readArray<TextDb::ListTextWidth>(read, static_cast<std::uint64_t>(entry.textOffset));
@@ -89,7 +90,7 @@ MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::
             return result;
         }
         if (static_cast<std::int64_t>(result.missions.size()) >= room) {
-            fail(TextDbErrorKind::TooManyMissions, at, *entryCount);
+            fail(TextDbErrorKind::TooManyMissions, at, *entryCount, d);
             return result;
         }
         result.missions.push_back({entry.id, missionListText(*text)});
@@ -102,23 +103,28 @@ MissionScan scan(const ZeroFilledRead& read, std::uint64_t fileSize, const std::
 
 MissionScan scanMissions(const std::filesystem::path& path)
 {
+    const auto fileFailure = [&](TextDbErrorKind kind, const FileError& e, std::int64_t offset) {
+        TextDbError error = atPath(layoutRefusal(kind, 0, 0), path);
+        error.offset = offset;
+        error.system = e.system;
+        return error;
+    };
     auto file = BinaryFile::open(path, BinaryFile::Mode::Read);
     if (!file) {
         MissionScan failed;
-        failed.failure = TextDbError{TextDbErrorKind::OpenFailed, path, -1, 0, file.error().system, {}};
+        failed.failure = fileFailure(TextDbErrorKind::OpenFailed, file.error(), -1);
         return failed;
     }
     auto fileSize = file->size();
     if (!fileSize) {
         MissionScan failed;
-        failed.failure = TextDbError{TextDbErrorKind::ReadFailed, path, -1, 0, fileSize.error().system, {}};
+        failed.failure = fileFailure(TextDbErrorKind::ReadFailed, fileSize.error(), -1);
         return failed;
     }
     const auto readFile = [&](std::uint64_t offset, std::span<std::byte> out) -> Expected<void, TextDbError> {
         auto got = file->readSomeAt(offset, out);
         if (!got)
-            return unexpected(TextDbError{TextDbErrorKind::ReadFailed, path, got.error().offset, 0,
-                                          got.error().system, {}});
+            return unexpected(fileFailure(TextDbErrorKind::ReadFailed, got.error(), got.error().offset));
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(*got), out.end(), std::byte{0});
         return {};
     };

@@ -4,6 +4,7 @@
 #include "interchange/utf8.h"
 #include "io/little_endian.h"
 #include "klz/field_tables.h"
+#include "klz/plan_shapes.h"
 #include "klz/shape_mesh.h"
 #include "text/int_text.h"
 
@@ -45,18 +46,10 @@ std::string_view kindNote(PrimitiveKind kind)
     }
 }
 
-// The plan window's colour of each kind (sRGB), as a linear base colour.
+// The kind's plan colour as a linear base colour.
 std::array<double, 3> kindColour(PrimitiveKind kind)
 {
-    std::array<int, 3> rgb{128, 128, 128};
-    switch (kind) {
-    case PrimitiveKind::Face: break;
-    case PrimitiveKind::Box: rgb = {30, 90, 220}; break;
-    case PrimitiveKind::RotatedBox: rgb = {150, 50, 190}; break;
-    case PrimitiveKind::Cylinder: rgb = {205, 120, 0}; break;
-    case PrimitiveKind::Plane: rgb = {0, 140, 150}; break;
-    case PrimitiveKind::Sphere: rgb = {20, 150, 60}; break;
-    }
+    const auto rgb = klz::planKindRgb(kind);
     std::array<double, 3> linear{};
     for (std::size_t i = 0; i < 3; ++i) {
         const double c = rgb[i] / 255.0;

@@ -12,22 +12,23 @@ TEST(ChangeReport, SaysWhatFailedWhereAndThatNothingChanged)
     struct Case {
         Kind kind;
         std::int64_t offset;
+        std::uint32_t entry;
         const char* says;
     };
     const Case cases[] = {
-        {Kind::OpenFailed, -1, "cannot be opened for reading and writing (the file or folder does not exist)"},
-        {Kind::ReadFailed, -1, "cannot be read"},
-        {Kind::CommitFailed, -1, "writing the database"},
-        {Kind::IndexOutsideFile, 0, "gives 77 index entries"},
-        {Kind::EntryOutsideIndex, 0, "it is entry 77 of the database"},
-        {Kind::EntryIdChanged, 24, "has changed since it was listed: entry 3 now has the id 77"},
-        {Kind::TextOffsetOutsideFile, 28, "gives the text offset 77, which lies outside the file"},
-        {Kind::TextOffsetInIndex, 28, "gives the text offset 77, which points into the index"},
-        {Kind::TextNotTerminated, 90, "its text at offset 90 of the database"},
-        {Kind::ZeroInText, 90, "holds a zero character"},
+        {Kind::OpenFailed, -1, 0, "cannot be opened for reading and writing (the file or folder does not exist)"},
+        {Kind::ReadFailed, -1, 0, "cannot be read"},
+        {Kind::CommitFailed, -1, 0, "writing the database"},
+        {Kind::IndexOutsideFile, 0, 0, "gives 77 index entries"},
+        {Kind::EntryOutsideIndex, 0, 77, "it is entry 77 of the database"},
+        {Kind::EntryIdChanged, 24, 3, "has changed since it was listed: entry 3 now has the id 77"},
+        {Kind::TextOffsetOutsideFile, 28, 3, "gives the text offset 77, which lies outside the file"},
+        {Kind::TextOffsetInIndex, 28, 3, "gives the text offset 77, which points into the index"},
+        {Kind::TextNotTerminated, 90, 3, "its text at offset 90 of the database"},
+        {Kind::ZeroInText, 90, 3, "holds a zero character"},
     };
     for (const auto& c : cases) {
-        kv::textdb::TextDbError error{c.kind, std::filesystem::path("/data/textdb_en.def"), c.offset, 77, {}, {}};
+        kv::textdb::TextDbError error{c.kind, std::filesystem::path("/data/textdb_en.def"), c.offset, 77, {}, {}, c.entry};
         if (c.kind == Kind::OpenFailed)
             error.system = std::make_error_code(std::errc::no_such_file_or_directory);
         const QString text = norvane::changeFailureText(5012, error);

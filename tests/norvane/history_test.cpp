@@ -8,9 +8,9 @@
 #include "interchange/po.h"
 #include "history/backup.h"
 #include "history/file_target.h"
-#include "norvane/main_window.h"
 #include "support/file_size_limit.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
+#include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -27,11 +27,6 @@
 #include <fstream>
 #include <random>
 
-#ifdef __unix__
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,39 +35,24 @@ using kvtest::Bytes;
 const std::vector<kvtest::DbEntry> Database = {
     {100, "abcd"}, {5000, "First mission"}, {5001, "Second mission"}, {6000, "end"}, {6001, "after"}};
 
-struct Session {
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
+struct Session : kvtest::NorvaneWindow {
     Bytes original = kvtest::buildDb(Database);
 
     Session()
     {
         kvtest::writeFile(path, original);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        dialogs.answerOpen(QString::fromStdU16String(path.u16string()));
-        find<QAction>("tb")->trigger();
+        EXPECT_TRUE(activate());
+        open(path);
     }
-    template <class W>
-    W* find(const char* name) { return window.findChild<W*>(QString::fromLatin1(name)); }
-    QListWidget* list() { return find<QListWidget>("List1"); }
     Bytes disk() const { return kvtest::readFile(path); }
 
-    void insert(const QString& text)
-    {
-        find<QLineEdit>("Text1")->setText(text);
-        QTest::mouseClick(find<QPushButton>("Command1"), Qt::LeftButton);
-    }
     void changeText(int row, const QString& text)
     {
         list()->setCurrentRow(row);
         find<QAction>("EditText")->trigger();
         // The one just opened: those closed before go only at the next turn of the event loop.
         norvane::EditTextDialog* dialog = nullptr;
-        for (auto* d : window.findChildren<norvane::EditTextDialog*>("EditTextDialog"))
+        for (auto* d : window->findChildren<norvane::EditTextDialog*>("EditTextDialog"))
             if (d->isVisible())
                 dialog = d;
         ASSERT_TRUE(dialog);
@@ -82,10 +62,9 @@ struct Session {
     void keys(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
         // The edit dialog that closed hands the keyboard back to the window.
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(activate());
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &window, key, modifiers);
+        QTest::keyClick(focus ? focus : window.get(), key, modifiers);
     }
     void undo() { keys(Qt::Key_Z, Qt::ControlModifier); }
     void redo(bool y) { y ? keys(Qt::Key_Y, Qt::ControlModifier) : keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
@@ -135,7 +114,7 @@ TEST(NorvaneHistory, ChoosingAStepInTheHistoryWindowGoesToIt)
     const QList<QAction*> menu = s.list()->actions();
     ASSERT_TRUE(std::any_of(menu.begin(), menu.end(), [](QAction* a) { return a->objectName() == "HistoryAction"; }));
     s.keys(Qt::Key_H, Qt::ControlModifier);
-    auto* history = s.window.findChild<QWidget*>("HistoryWindow");
+    auto* history = s.window->findChild<QWidget*>("HistoryWindow");
     ASSERT_TRUE(history && history->isVisible());
     EXPECT_EQ(history->windowTitle(), "History");
     auto* list = history->findChild<QListWidget*>("HistoryList");
@@ -157,7 +136,7 @@ TEST(NorvaneHistory, InsertionLineNamesTheEntryAndTheSelectionStays)
     s.list()->setCurrentRow(0);
     s.changeText(0, "Changed first");
     s.insert("Brand new");
-    auto* list = s.window.findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
+    auto* list = s.window->findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(1)->text(),
               QStringLiteral("1. Entry 5000 changed: ID 5000: \"First mission\" → \"Changed first\""));
@@ -183,15 +162,15 @@ TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
     units[1].key = "5001";
     units[1].source = "Second mission";
     units[1].translation = "Zweite Mission";
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
     s.dialogs.answerOpen(QString::fromStdU16String(po.u16string()));
     s.find<QAction>("ImportTexts")->trigger();
-    auto* plan = s.window.findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
+    auto* plan = s.window->findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
     ASSERT_TRUE(plan);
     QTest::mouseClick(plan->findChild<QPushButton*>("ImportButton"), Qt::LeftButton);
     const Bytes imported = s.disk();
     ASSERT_NE(imported, inserted);
-    auto* list = s.window.findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
+    auto* list = s.window->findChild<QWidget*>("HistoryWindow")->findChild<QListWidget*>("HistoryList");
     ASSERT_EQ(list->count(), 3);
     EXPECT_TRUE(list->item(2)->text().startsWith(QStringLiteral("2. 2 entries changed"))) << list->item(2)->text().toStdString();
     s.undo();
@@ -268,8 +247,7 @@ TEST(NorvaneHistory, RedoOnAFullDiskIsToldAndLeavesTheDatabase)
 
 #ifdef __unix__
 // The database in a folder that cannot be written: the undo through the atomic commit is
-// refused, the database stays whole. Root writes into any folder, so as root the child becomes
-// the unprivileged user 65534.
+// refused, the database stays whole.
 TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
 {
     kvtest::TempDir dir;
@@ -280,15 +258,7 @@ TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
     using P = fs::perms;
     fs::permissions(path, P::owner_read | P::owner_write | P::group_read | P::others_read);
     fs::permissions(dir.path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            constexpr uid_t Nobody = 65534;
-            if (chown(dir.path().c_str(), Nobody, Nobody) != 0 || chown(path.c_str(), Nobody, Nobody) != 0 ||
-                setgid(Nobody) != 0 || setuid(Nobody) != 0)
-                _exit(10);
-        }
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         kv::history::WriteHistory history;
         history.record(kv::history::replacedStep(before, after));
         kv::history::ReplacedFile file(path, [](const fs::path& p, std::span<const std::byte> bytes) -> kv::Expected<void, std::u16string> {
@@ -298,18 +268,13 @@ TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
             return {};
         });
         const auto undone = history.undo(file);
-        if (undone)
-            _exit(11);
-        _exit(undone.error().kind == kv::history::HistoryErrorKind::WriteFailed && undone.error().restored &&
-                      !undone.error().reason.empty() && history.applied() == 1
-                  ? 0
-                  : 12);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_FALSE(undone);
+        EXPECT_EQ(undone.error().kind, kv::history::HistoryErrorKind::WriteFailed);
+        EXPECT_TRUE(undone.error().restored);
+        EXPECT_FALSE(undone.error().reason.empty());
+        EXPECT_EQ(history.applied(), 1u);
+    });
     fs::permissions(dir.path(), P::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(kvtest::readFile(path), after);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -33,14 +33,13 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {5001, "  Second  "}, {6000, "end"},
                                        {6001, "after"}};
-
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 class Form1Test : public ::testing::Test, public kvtest::NorvaneWindow {
 protected:
@@ -255,7 +254,7 @@ TEST_F(Form1Test, MenusAndTheAboutPaneWorkFromTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), box("Text1"));
 
     // Alt, Down opens "Open"; Return on its item runs the open dialog.
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     QTest::keyClick(box("Text1"), Qt::Key_Alt);
     QTest::keyClick(bar, Qt::Key_Down);
     auto* opp = find<QMenu>("opp");
@@ -273,7 +272,7 @@ TEST_F(Form1Test, ShortcutsOpenAndCloseAndReturnPressesTheFocusedButton)
     list()->setFocus();
 
     // Ctrl+O runs the open dialog, as the menu item does.
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     QTest::keyClick(list(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(items().size(), 2);
@@ -331,7 +330,7 @@ TEST_F(Form1Test, OpenListsMissionsAndSelectsTheLast)
     EXPECT_EQ(dialogs.openRequests[0].title, "Открыть textdb_XX.def файл");
     EXPECT_EQ(dialogs.openRequests[0].filterDescription, "*.def");
     EXPECT_EQ(dialogs.openRequests[0].filterPattern, "*.def");
-    EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
+    EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qtPath(path)));
     EXPECT_EQ(items(), (QStringList{"First mission", "Second  "}));
     EXPECT_EQ(list()->currentRow(), 1);
     expectShown("5001", "shot001.bmp");
@@ -510,7 +509,7 @@ TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
         // "ERROR!", and below it the file and what is wrong where.
         const QString& text = dialogs.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR!\n\nThe database %1 was not loaded. ")
-                                        .arg(QDir::toNativeSeparators(qpath(c.path)))))
+                                        .arg(QDir::toNativeSeparators(qtPath(c.path)))))
             << text.toStdString();
         for (const char* cause : c.cause)
             EXPECT_TRUE(text.contains(QString::fromUtf8(cause))) << text.toStdString();
@@ -521,7 +520,7 @@ TEST_F(Form1Test, FailedLoadShowsErrorAndDisablesUntilAGoodOpen)
         EXPECT_EQ(list()->currentRow(), -1);
         EXPECT_TRUE(list()->selectedItems().isEmpty());
         EXPECT_FALSE(insertionEnabled());
-        EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qpath(c.path)));
+        EXPECT_EQ(box("Text2")->text(), QDir::toNativeSeparators(qtPath(c.path)));
 
         open(good);
         EXPECT_TRUE(insertionEnabled());
@@ -578,7 +577,7 @@ TEST_F(Form1Test, RefusedInsertionIsReportedAndNothingChanges)
         const auto& m = dialogs.messages[0];
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
         EXPECT_TRUE(m.text.contains(c.says)) << m.text.toStdString();
-        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qpath(path)))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(qtPath(path)))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains("Nothing was changed.")) << m.text.toStdString();
         EXPECT_EQ(box("Text4")->text(), "typed");
         EXPECT_EQ(items(), listed);

@@ -12,10 +12,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,14 +28,13 @@ namespace fs = std::filesystem;
 using kvapp::MessageIcon;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third"},
                                        {6000, "end"}};
-
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::string readText(const fs::path& path)
 {
@@ -73,12 +74,12 @@ protected:
             units.push_back(u);
         }
         const auto file = dir.file(name);
-        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
         return file;
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)
     {
-        dialogs.answerOpen(qpath(file));
+        dialogs.answerOpen(qtPath(file));
         press(Qt::Key_I);
         auto* d = planDialog();
         EXPECT_TRUE(d && d->isVisible());
@@ -102,7 +103,11 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
         if (!a->isSeparator())
             menu << a->text();
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Edit text\u2026"), QStringLiteral("Export texts\u2026"),
-                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026")}));
+                                 QStringLiteral("Import texts\u2026"), QStringLiteral("History\u2026"),
+                                 QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Compare with a file\u2026"),
+                                 QStringLiteral("Next difference"), QStringLiteral("Previous difference"),
+                                 QStringLiteral("Вернуть оригинал"), QStringLiteral("Сохранить изменения как патч\u2026"),
+                                 QStringLiteral("End the comparison")}));
     EXPECT_EQ(action("ExportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     EXPECT_EQ(action("ImportTexts")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     // No other command of the window has these keys.
@@ -121,7 +126,7 @@ TEST_F(TranslationWindowTest, TheCommandsLiveInTheListsContextMenuWithTheirShort
     EXPECT_TRUE(action("ExportTexts")->isEnabled());
     EXPECT_TRUE(action("ImportTexts")->isEnabled());
     kvtest::writeFile(path, buildDb(Database, -1));
-    dialogs.answerOpen(qpath(path));
+    dialogs.answerOpen(qtPath(path));
     action("tb")->trigger();
     EXPECT_FALSE(action("ExportTexts")->isEnabled());
     EXPECT_FALSE(action("ImportTexts")->isEnabled());
@@ -132,8 +137,8 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     openDatabase(buildDb(Database));
     const auto po = dir.file("chosen.po");
     const auto csv = dir.file("chosen.csv");
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(po), 0});
-    dialogs.answerSaveTyped(kvapp::SavedFile{qpath(csv), 1});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(po), 0});
+    dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(csv), 1});
     press(Qt::Key_E);
     action("ExportTexts")->trigger();
 
@@ -160,6 +165,48 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
     EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
+TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsTheChosenTypes)
+{
+    openDatabase(buildDb(Database));
+    struct Case {
+        const char* typed;
+        int type; // the chosen filter: 0 PO, 1 CSV
+        const char* written;
+        bool csv;
+    };
+    const Case cases[] = {
+        {"typed.csv", 0, "typed.csv", true},
+        {"typed.PO", 1, "typed.PO", false},
+        {"bare", 1, "bare.csv", true},
+        {"bare", 0, "bare.po", false},
+        {"other.v2", 1, "other.v2.csv", true},
+    };
+    for (const auto& c : cases) {
+        const auto written = dir.file(c.written);
+        fs::remove(written);
+        dialogs.answerSaveTyped(kvapp::SavedFile{qtPath(dir.file(c.typed)), c.type});
+        action("ExportTexts")->trigger();
+        ASSERT_TRUE(fs::exists(written)) << c.typed;
+        const std::string text = readText(written);
+        const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+        ASSERT_TRUE(units) << c.typed;
+        EXPECT_EQ(units->size(), Database.size()) << c.typed;
+        EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qtPath(written)) + '.'))
+            << dialogs.messages.back().text.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir.file("typed.csv.po")));
+
+    // An import goes by the name too: a name that says no format is refused.
+    const auto unnamed = dir.file("texts.doc");
+    std::ofstream(unnamed, std::ios::binary) << "key,source,translation\r\n5000,First,Erste\r\n";
+    dialogs.answerOpen(qtPath(unnamed));
+    action("ImportTexts")->trigger();
+    EXPECT_EQ(planDialog(), nullptr);
+    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("does not say its format")))
+        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
+}
+
 TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelection)
 {
     openDatabase(buildDb(Database));
@@ -167,7 +214,16 @@ TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelecti
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"5001", "Zweite\nZeile"}, {"5002", ""}}));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(find<QLabel>(d, "PlanCounts")->text(),
-              QStringLiteral("2 texts to change, 0 unchanged, 1 untranslated, 0 fuzzy, 0 problems."));
+              QStringLiteral("2 texts to change, 0 unchanged, 1 untranslated, 0 fuzzy, 0 with problems."));
+    // The preview: each change's key, its text now and after the import, in a table that scrolls.
+    auto* preview = find<QTableWidget>(d, "PlanPreview");
+    ASSERT_EQ(preview->rowCount(), 2);
+    EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("5000"));
+    EXPECT_EQ(preview->item(0, 1)->text(), QStringLiteral("First"));
+    EXPECT_EQ(preview->item(0, 2)->text(), QStringLiteral("Erste"));
+    EXPECT_EQ(preview->item(1, 1)->text(), QStringLiteral("Second\r\nline"));
+    EXPECT_EQ(preview->item(1, 2)->text(), QStringLiteral("Zweite\r\nZeile"));
+    EXPECT_NE(qobject_cast<QAbstractScrollArea*>(preview), nullptr);
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database)); // nothing is written before Import
     find<QPushButton>(d, "ImportButton")->click();
 
@@ -193,6 +249,7 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
     for (int i = 0; i < problems->count(); ++i)
         shown << problems->item(i)->text();
     EXPECT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(find<QLabel>(d, "PlanCounts")->text().endsWith(QStringLiteral("2 with problems.")));
     EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("4242: unknown key")));
     EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("6000: character \"\u2713\" (U+2713)")));
     auto* importButton = find<QPushButton>(d, "ImportButton");
@@ -204,6 +261,26 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
     expected[1].text = "Erste";
     expected[3].text = "Dritte";
     EXPECT_EQ(kvtest::readFile(path), buildDb(expected));
+}
+
+TEST_F(TranslationWindowTest, FuzzyTextsAreNamedAndASingleProblemIsWordedSo)
+{
+    openDatabase(buildDb(Database));
+    std::ofstream(dir.file("fuzzy.po"), std::ios::binary)
+        << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           "#, fuzzy\nmsgctxt \"5000\"\nmsgid \"First\"\nmsgstr \"Erste\"\n\n"
+           "msgctxt \"4242\"\nmsgid \"x\"\nmsgstr \"y\"\n\n"
+           "msgctxt \"5002\"\nmsgid \"Third\"\nmsgstr \"Dritte\"\n";
+    auto* d = startImport(dir.file("fuzzy.po"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<QLabel>(d, "PlanCounts")->text(),
+              QStringLiteral("1 text to change, 0 unchanged, 0 untranslated, 1 fuzzy, 1 with a problem."));
+    QStringList shown;
+    auto* problems = find<QListWidget>(d, "PlanProblems");
+    for (int i = 0; i < problems->count(); ++i)
+        shown << problems->item(i)->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("5000: marked fuzzy, left out (line 5)"))) << shown.join('\n').toStdString();
+    EXPECT_EQ(find<QTableWidget>(d, "PlanPreview")->rowCount(), 1);
 }
 
 TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)
@@ -234,7 +311,7 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     // A file that does not parse: its line and column.
     const auto broken = dir.file("broken.po");
     std::ofstream(broken, std::ios::binary) << "msgctxt \"5000\"\nmsgid \"First\nmsgstr \"\"\n";
-    dialogs.answerOpen(qpath(broken));
+    dialogs.answerOpen(qtPath(broken));
     action("ImportTexts")->trigger();
     EXPECT_EQ(planDialog(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);

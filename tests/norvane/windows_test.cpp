@@ -20,14 +20,13 @@
 namespace fs = std::filesystem;
 using kvtest::buildDb;
 using kvtest::Bytes;
+using kvtest::qtPath;
 using kvtest::DbEntry;
 
 namespace {
 
 const std::vector<DbEntry> Database = {{100, "abcd"}, {5000, "First mission"}, {6000, "end"}};
 const Bytes Inserted = buildDb({{100, "abcd"}, {5000, "First mission"}, {5001, "new text"}, {6000, "end"}});
-
-QString qpath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 // Files in dir besides the backup that the first write makes ("NAME.bak").
 std::size_t filesIn(const fs::path& dir)
@@ -49,7 +48,7 @@ TEST(NorvanePaths, CyrillicLettersAndSpacesInFoldersAndName)
     kvtest::NorvaneWindow w;
     w.open(path);
     EXPECT_TRUE(w.dialogs.messages.empty());
-    EXPECT_EQ(w.find<QLineEdit>("Text2")->text(), QDir::toNativeSeparators(qpath(path)));
+    EXPECT_EQ(w.find<QLineEdit>("Text2")->text(), QDir::toNativeSeparators(qtPath(path)));
     EXPECT_EQ(w.list()->count(), 1);
     w.insert("new text");
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
@@ -76,7 +75,7 @@ TEST(NorvaneHeldOpen, OpenIsReportedLikeAMissingFile)
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     // The same words but for the path and the system's reason in parentheses.
     const auto form = [](QString text, const fs::path& file) {
-        text.replace(QDir::toNativeSeparators(qpath(file)), QStringLiteral("<path>"));
+        text.replace(QDir::toNativeSeparators(qtPath(file)), QStringLiteral("<path>"));
         return text.left(text.indexOf(QLatin1Char('(')));
     };
     EXPECT_EQ(form(w.dialogs.messages[0].text, path), form(missing.dialogs.messages[0].text, dir.file("missing.def")));
@@ -108,7 +107,7 @@ TEST(NorvaneHeldOpen, InsertionIsRefusedAndLeavesTheOldDatabase)
         ASSERT_EQ(w.dialogs.messages.size(), 1u);
         const QString text = w.dialogs.messages[0].text;
         EXPECT_EQ(w.dialogs.messages[0].icon, kvapp::MessageIcon::Exclamation);
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(qpath(path)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(qtPath(path)))) << text.toStdString();
         EXPECT_TRUE(text.contains("Nothing was changed.")) << text.toStdString();
         EXPECT_EQ(kvtest::readFile(path), buildDb(Database));
         EXPECT_EQ(filesIn(dir.path()), 1u);

@@ -49,11 +49,6 @@ Bytes zeroPadded(std::string_view text, std::size_t width)
     return b;
 }
 
-QString qtPath(const std::filesystem::path& path)
-{
-    return QString::fromStdU16String(path.u16string());
-}
-
 void Editor::start(const Bytes& file)
 {
     kvtest::writeFile(path, file);

@@ -35,8 +35,6 @@ Bytes carFile(int records);
 // text in 1 byte a character, zero-padded to width.
 Bytes zeroPadded(std::string_view text, std::size_t width);
 
-QString qtPath(const std::filesystem::path& path);
-
 struct Editor {
     kvtest::TempDir dir;
     std::filesystem::path path = dir.file("carindex.def");

@@ -26,7 +26,7 @@ bool NorvaneWindow::activate()
 
 void NorvaneWindow::open(const std::filesystem::path& file)
 {
-    dialogs.answerOpen(QString::fromStdU16String(file.u16string()));
+    dialogs.answerOpen(qtPath(file));
     action("tb")->trigger();
 }
 

@@ -8,11 +8,15 @@
 #include <QString>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace kvtest {
+
+// A path as a dialog answers it.
+inline QString qtPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 struct RecordedMessage {
     QString title;
