@@ -180,9 +180,6 @@ void runExport(const ExportArguments& arguments, Console& console)
         bytes = std::move(file->bytes);
         texts = file->texts;
     }
-<<<<<<< HEAD
-=======
-    const std::string& bytes = file->bytes;
     if (toStdout) {
         console.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         console.out.flush();
@@ -190,17 +187,12 @@ void runExport(const ExportArguments& arguments, Console& console)
             console.fail(Exit::Refused, "-", {}, "cannot write to standard output");
         return;
     }
->>>>>>> main
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
-<<<<<<< HEAD
     console.out << "exported " << counted(texts, "text", "texts") << " to " << utf8Path(out) << '\n';
-=======
-    console.out << "exported " << counted(file->texts, "text", "texts") << " to " << utf8Path(out) << '\n';
->>>>>>> main
 }
 
 struct ImportArguments {
