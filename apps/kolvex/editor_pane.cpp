@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor_pane.h"
 
+#include "common/compare_marks.h"
 #include "filecommit/system_calls.h"
-
 #include "common/dialogs.h"
 #include "common/history_window.h"
 #include "common/list_click.h"
@@ -187,6 +187,14 @@ void EditorPane::SaveSelectedRecord()
         }
         values.push_back(*value);
     }
+    writeSelectedRecord(values);
+}
+
+bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
+{
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
+    if (!position)
+        return false;
     // The one write step: the same file still, holding the record as shown, under the write's lock;
     // then the backup, then the fields in place, field by field.
     if (shownRecord_.size() != table_.size() || shownPosition_ != *position) {
@@ -195,7 +203,7 @@ void EditorPane::SaveSelectedRecord()
         if (!now) {
             const Report report = fileErrorReport(FileAction::Save, now.error());
             context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
-            return;
+            return false;
         }
         shownRecord_ = std::move(*now);
         shownPosition_ = *position;
@@ -204,7 +212,7 @@ void EditorPane::SaveSelectedRecord()
         const Report report = changedOutsideReport(context_.document.Path);
         if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
             ShowSelectedRecord(selectedIndex());
-        return;
+        return false;
     }
     std::optional<kv::klz::KlzError> failed;
     auto done = kv::history::writeInPlace(
@@ -236,12 +244,45 @@ void EditorPane::SaveSelectedRecord()
             const Report report = writeRefusalReport(done.error());
             context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
         }
-        return;
+        return false;
     }
     if (context_.history)
         context_.history->recorded(saveStep(*position, shownRecord_, values));
-    shownRecord_ = values;
+    shownRecord_.assign(values.begin(), values.end());
     emit recordSaved(selectedIndex());
+    return true;
+}
+
+std::optional<std::vector<kv::FieldValue>> EditorPane::readSelectedRecord()
+{
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
+    if (!position)
+        return std::nullopt;
+    auto values = kv::klz::readFields(context_.document.Path, *position, table_);
+    if (!values) {
+        const Report report = fileErrorReport(FileAction::Show, values.error());
+        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        return std::nullopt;
+    }
+    return std::move(*values);
+}
+
+void EditorPane::markItems(const std::function<bool(int row)>& changed)
+{
+    for (int row = 0; row < list_->count(); ++row)
+        kvapp::markListItem(list_->item(row), changed(row));
+}
+
+void EditorPane::markFields(std::span<const std::optional<kv::FieldValue>> originals)
+{
+    const char16_t separator = kvapp::localeDecimalSeparator();
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const bool changed = i < originals.size() && originals[i].has_value();
+        const QString tip = changed ? QStringLiteral("Оригинал: ") +
+                                          kvapp::toQString(kv::toFieldText(*originals[i], table_[i].type, separator))
+                                    : QString();
+        kvapp::markTextBox(boxes_[i], changed, tip);
+    }
 }
 
 void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }

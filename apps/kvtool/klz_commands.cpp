@@ -16,10 +16,6 @@ namespace kvtool {
 
 namespace {
 
-constexpr const char* ReplacedTree =
-    "The tree is replaced whole, so a killed write leaves it wholly old or wholly new; before the first\n"
-    "change TREE.bak is made when there is none.\n";
-
 struct KlzArguments {
     std::string tree;
     std::string other;
@@ -65,7 +61,7 @@ void addKlzCommands(CLI::App& app, Console& console)
 
     CLI::App* apply = group->add_subcommand(
         "apply",
-        "Write the field values of one or more JSON patches into the tree. A patch is a dump\n"
+        "Write the field values of one or more JSON patches into the tree, in place. A patch is a dump\n"
         "({\"objects\": ...}) or a list of changes, as 'klz diff --format patch' writes it:\n"
         "  {\"changes\": [{\"object\": 0, \"kind\": \"Face\", \"record\": 3, \"field\": \"vertex1\",\n"
         "                \"from\": 1, \"to\": 2}]}\n"
@@ -77,9 +73,9 @@ void addKlzCommands(CLI::App& app, Console& console)
     apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
-    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the tree to TREE.bak");
-    apply->footer(std::string(ReplacedTree) + WriteExitStatuses);
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
+    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the file to TREE.bak");
+    apply->footer(std::string(ReplacedWhole) + WriteExitStatuses);
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
@@ -95,13 +91,12 @@ void addKlzCommands(CLI::App& app, Console& console)
     CLI::Option* revertObject = revert->add_option("--object", arguments->object, "only this object (its index)");
     CLI::Option* revertKind = revert->add_option("--kind", arguments->kind, "only this kind of the object's records")
                                   ->needs(revertObject)
-                                  ->check(CLI::IsMember({"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"}));
+                                  ->check(CLI::IsMember(kindWords()));
     CLI::Option* revertRecord =
         revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
     CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);
     revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
-    revert->add_flag("--no-backup", arguments->noBackup, "write without first copying the tree to TREE.bak");
-    revert->footer(std::string(ReplacedTree) + WriteExitStatuses);
+    revert->footer(std::string(ReplacedWhole) + WriteExitStatuses);
     revert->callback([&console, arguments, revertObject, revertKind, revertRecord, revertField] {
         kv::klz::TreePart part;
         if (revertObject->count() > 0)
@@ -121,8 +116,7 @@ void addKlzCommands(CLI::App& app, Console& console)
                 return;
             }
         }
-        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun,
-                  !arguments->noBackup);
+        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun);
     });
 
     CLI::App* diff = group->add_subcommand(
@@ -131,8 +125,9 @@ void addKlzCommands(CLI::App& app, Console& console)
     diff->add_option("A", arguments->tree, "the first tree")->required();
     diff->add_option("B", arguments->other, "the second tree")->required();
     diff->add_option("--format", arguments->format,
-                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
-                     "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed field with its value in A (\"from\") and in B (\"to\"), for\n"
+                     "'klz apply'")
         ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->footer(CompareExitStatuses);
     diff->callback([&console, arguments] {

@@ -244,7 +244,7 @@ void applyKlzPatches(Console& console, const std::filesystem::path& path, const 
 }
 
 void revertKlz(Console& console, const std::filesystem::path& path, const std::filesystem::path& originalPath,
-               const TreePart& part, bool dryRun, bool backup)
+               const TreePart& part, bool dryRun)
 {
     OpenTree tree;
     OpenTree original;
@@ -277,7 +277,7 @@ void revertKlz(Console& console, const std::filesystem::path& path, const std::f
         return;
     }
     // The tree's own values are the "from" of each change: nothing else can conflict.
-    planAndWrite(console, path, tree, revertChanges(held, part), {originalPath}, ApplyOptions{dryRun, false, backup}, "reverted");
+    planAndWrite(console, path, tree, revertChanges(held, part), {originalPath}, ApplyOptions{dryRun, false, true}, "reverted");
 }
 
 } // namespace kvtool

@@ -10,19 +10,12 @@
 
 namespace kvtool {
 
-struct ApplyOptions {
-    bool dryRun = false;
-    bool force = false;
-    bool backup = true; // TREE.bak before the first change, when there is none
-};
-
 void applyKlzPatches(Console& console, const std::filesystem::path& tree, const std::vector<std::filesystem::path>& patches,
                      ApplyOptions options);
 
-// Writes back the original's values of the part named. Both commands replace the tree whole, so a
-// killed one leaves it wholly old or wholly new.
+// Writes back the original's values of the part named.
 void revertKlz(Console& console, const std::filesystem::path& tree, const std::filesystem::path& original,
-               const kv::klz::TreePart& part, bool dryRun, bool backup);
+               const kv::klz::TreePart& part, bool dryRun);
 
 // The largest patch accepted for a tree of treeSize bytes.
 std::uint64_t patchSizeLimit(std::uint64_t treeSize);

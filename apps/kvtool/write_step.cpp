@@ -40,8 +40,13 @@ std::optional<kv::history::ReadFile> readForChange(Console& console, const std::
     if (!read) {
         const WriteError& error = read.error();
         console.fail(error.kind == WriteErrorKind::ChangedOutside ? Exit::Refused : Exit::Unusable, path, {},
-                     error.kind == WriteErrorKind::Missing ? std::string("cannot be opened (no such file)")
-                                                           : kv::history::describe(error));
+                     error.kind == WriteErrorKind::Missing
+                         ? "cannot be opened (" +
+                               (error.system ? error.system
+                                             : std::make_error_code(std::errc::no_such_file_or_directory))
+                                   .message() +
+                               ")"
+                         : kv::history::describe(error));
         return std::nullopt;
     }
     return std::move(*read);
@@ -59,6 +64,16 @@ bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<
     }
     warn(console, read.shown.name, done->warning);
     return true;
+}
+
+kv::textdb::CommitStep commitOver(Console& console, const kv::history::ReadFile& read, bool backup)
+{
+    return [&console, &read, backup](const std::filesystem::path&,
+                                     std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
+        if (!replaceRead(console, read, bytes, backup))
+            return kv::unexpected(kv::textdb::CommitError{u"refused"});
+        return {};
+    };
 }
 
 bool writeOutput(Console& console, const std::filesystem::path& out, std::span<const std::byte> bytes,

@@ -4,6 +4,7 @@
 // input that cannot be read or an output onto an input) and their messages, naming real files.
 #include "console.h"
 #include "history/file_write.h"
+#include "textdb/insert_text.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -25,6 +26,15 @@ bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<
 // Writes an output file atomically, refusing one that is an input (status 2).
 bool writeOutput(Console& console, const std::filesystem::path& out, std::span<const std::byte> bytes,
                  std::span<const std::filesystem::path> inputs);
+
+// The footer of the commands that change a file by replacing it.
+inline constexpr const char* ReplacedWhole =
+    "The file is replaced whole, so a killed write leaves it wholly old or wholly new; before its first\n"
+    "change NAME.bak is made when there is none.\n";
+
+// The commit step of a core rewrite over the file read: the write step's replace. A refusal is
+// told on console with its status, and the rewrite then ends with CommitFailed.
+kv::textdb::CommitStep commitOver(Console& console, const kv::history::ReadFile& read, bool backup);
 
 // The one footer line of the exit statuses of a command that writes.
 inline constexpr const char* WriteExitStatuses =

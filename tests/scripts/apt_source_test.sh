@@ -132,29 +132,12 @@ Signed-By:
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 fetch_case() {
-  [ "$(id -u)" -eq 0 ] || skip "needs root (chroot and debootstrap)"
-  command -v debootstrap >/dev/null || skip "debootstrap is not installed"
-  local cache=${KV_CACHE_DIR:-/var/cache/kolvex-tools}
-  local base=$cache/debootstrap-bookworm-minbase
-  # The mirror apt uses here, so that the root reaches the network the way the system does.
-  local mirror
-  mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)\/*$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-  mirror=${mirror:-$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\/debian\)\/* .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -1)}
-  mirror=${mirror:-http://deb.debian.org/debian}
-  if [ ! -x "$base/usr/bin/apt-get" ]; then
-    echo "making the minimal Debian root $base once (debootstrap, a few minutes)"
-    rm -rf "$base.tmp"
-    mkdir -p "$cache"
-    debootstrap --variant=minbase bookworm "$base.tmp" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-      { tail -5 "$work/debootstrap.log"; rm -rf "$base.tmp"; skip "debootstrap could not make a root from $mirror"; }
-    mv "$base.tmp" "$base"
-  fi
   local root=$work/root
-  cp -a "$base" "$root"
-  printf 'deb %s bookworm main\n' "$mirror" >"$root/etc/apt/sources.list"
-  printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$mirror" >"$root/etc/apt/sources.list.d/debian.sources"
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  local made=0
+  "$src/scripts/debian-root.sh" "$root" || made=$?
+  [ "$made" -eq 0 ] || { [ "$made" -eq 77 ] && exit 77; fail "no Debian root was made"; return; }
+  local mirror
+  mirror=$(sed -n 's/^deb \([^ ]*\) .*/\1/p' "$root/etc/apt/sources.list")
   (cd "$root/etc/apt" && find . -type f -exec sha256sum {} + | sort) >"$work/before"
   chroot "$root" apt-get update -qq >"$work/update0.log" 2>&1 ||
     { cat "$work/update0.log"; skip "the root's apt cannot reach $mirror"; }
