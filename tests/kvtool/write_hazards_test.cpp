@@ -5,6 +5,7 @@
 // owner and mode, and the folder's listing.
 #include "kvtool_harness.h"
 #include "support/fixture.h"
+#include "support/tree_fixture.h"
 #include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
@@ -66,6 +67,20 @@ const std::vector<WritePath>& writePaths()
          },
          [](const fs::path& folder, const fs::path& name) {
              return std::vector<std::string>{"textdb", "import", name.string(), (folder / "in.csv").string()};
+         }},
+        {"klz apply",
+         [] {
+             kvtest::TreeFixture tree;
+             tree.names = {"obj"};
+             tree.of(kv::klz::PrimitiveKind::Box) = {0};
+             return tree.build().bytes();
+         },
+         [](const fs::path& folder, const fs::path&) {
+             writeText(folder / "patch.json",
+                       R"({"changes": [{"object": 0, "kind": "Box", "record": 0, "field": "minX", "value": 2.5}]})");
+         },
+         [](const fs::path& folder, const fs::path& name) {
+             return std::vector<std::string>{"klz", "apply", name.string(), (folder / "patch.json").string()};
          }},
         {"carindex apply", carFile,
          [](const fs::path& folder, const fs::path& name) {
@@ -381,6 +396,18 @@ TEST(KvtoolWriteHazards, AnOutputThatIsAnInputIsRefused)
     const auto gltf = runKvtool({"klz", "gltf", db.string(), db.string(), "--object", "0"});
     EXPECT_EQ(gltf.status, 2);
     EXPECT_EQ(kvtest::readFile(db), original);
+
+    // The buffer of --bin is an output too: a tree named level.bin is not overwritten by it.
+    kvtest::TreeFixture fixture;
+    fixture.names = {"obj"};
+    fixture.of(kv::klz::PrimitiveKind::Box) = {0};
+    const Bytes tree = fixture.build().bytes();
+    const fs::path level = dir.file("level.bin");
+    kvtest::writeFile(level, tree);
+    const auto bin = runKvtool({"klz", "gltf", level.string(), dir.file("level.gltf").string(), "--object", "0", "--bin"});
+    EXPECT_EQ(bin.status, 2) << bin.err;
+    EXPECT_EQ(kvtest::readFile(level), tree);
+    EXPECT_FALSE(fs::exists(dir.file("level.gltf")));
 }
 
 #endif
