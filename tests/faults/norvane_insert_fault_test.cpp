@@ -63,12 +63,32 @@ struct OpenedWindow {
     }
 };
 
+const kvtest::Bytes& database()
+{
+    static const kvtest::Bytes db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    return db;
+}
+
+// After a write that the full disk refused: one message saying so, the database and its folder as
+// they were (no temporary left, the backup holding the database as it was), the list unchanged.
+void expectNothingChanged(const OpenedWindow& opened, const fs::path& dir, const QStringList& listed)
+{
+    const auto& messages = opened.dialogs.messages;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("writing the database")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("Nothing was changed.")) << messages[0].text.toStdString();
+    EXPECT_EQ(kvtest::readFile(dir / "textdb_en.def"), database());
+    EXPECT_EQ(filesIn(dir), DatabaseAndBackup) << "no temporary file is left";
+    EXPECT_EQ(kvtest::readFile(dir / "textdb_en.def.bak"), database());
+    EXPECT_EQ(items(opened.list), listed);
+}
+
 TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
 {
     KV_NEEDS_FILE_SIZE_LIMIT();
     kvtest::TempDir dir;
     const auto path = dir.file("textdb_en.def");
-    const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    const auto& db = database();
     kvtest::writeFile(path, db);
 
     OpenedWindow opened(path);
@@ -86,13 +106,7 @@ TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(insert, Qt::LeftButton);
     }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
-    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
-    EXPECT_EQ(items(list), listed);
+    expectNothingChanged(opened, dir.path(), listed);
 
     QTest::mouseClick(insert, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -106,7 +120,7 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
     KV_NEEDS_FILE_SIZE_LIMIT();
     kvtest::TempDir dir;
     const auto path = dir.file("textdb_en.def");
-    const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    const auto& db = database();
     kvtest::writeFile(path, db);
 
     OpenedWindow opened(path);
@@ -124,13 +138,7 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(ok, Qt::LeftButton);
     }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
-    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
-    EXPECT_EQ(items(list), QStringList{"First mission"});
+    expectNothingChanged(opened, dir.path(), QStringList{"First mission"});
     EXPECT_TRUE(dialog->isVisible());
 
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -147,7 +155,7 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
     kvtest::TempDir dir;
     kvtest::TempDir elsewhere;
     const auto path = dir.file("textdb_en.def");
-    const auto db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
+    const auto& db = database();
     kvtest::writeFile(path, db);
     const auto po = elsewhere.file("textdb_en.po");
     std::vector<kv::interchange::TranslationUnit> units(1);
@@ -169,13 +177,7 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(import, Qt::LeftButton);
     }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("writing the database")) << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("Nothing was changed.")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(path), db);
-    EXPECT_EQ(filesIn(dir.path()), DatabaseAndBackup) << "no temporary file is left";
-    EXPECT_EQ(kvtest::readFile(dir.file("textdb_en.def.bak")), db);
-    EXPECT_EQ(items(list), QStringList{"First mission"});
+    expectNothingChanged(opened, dir.path(), QStringList{"First mission"});
     EXPECT_TRUE(plan->isVisible());
 
     QTest::mouseClick(import, Qt::LeftButton);
