@@ -342,11 +342,20 @@ bool MainWindow::LoadMissionList()
 
 void MainWindow::Command1_Click()
 {
+    refused_.reset();
     if (!DatabasePath.isEmpty() && !acceptLostCharacters(this, dialogs_, kvapp::toU16(Text1->text())))
         return;
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
                                                         commit_);
     if (!inserted) {
+        // A database changed or replaced since it was shown: offered to be shown again.
+        if (refused_ == kv::history::WriteErrorKind::ChangedOutside) {
+            if (dialogs_.confirm(this, QString(),
+                                 insertFailureText(inserted.error()) + QStringLiteral("\n\nShow the database as it is now?"),
+                                 kvapp::MessageIcon::Exclamation))
+                LoadMissionList();
+            return;
+        }
         dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);
         return;
     }

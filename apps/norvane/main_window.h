@@ -108,6 +108,7 @@ private:
     kvapp::SessionHistory* history_ = nullptr;
     kv::textdb::CommitStep commit_;  // every write of the database goes through it
     std::optional<kv::history::ReadFile> shown_;  // the database as last read or written
+    std::optional<kv::history::WriteErrorKind> refused_; // why the last write was refused, if it was
     void readShown();
     kv::Expected<kv::history::Written, kv::textdb::CommitError> writeDatabase(std::span<const std::byte> bytes, bool backup);
 

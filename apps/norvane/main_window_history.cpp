@@ -69,8 +69,10 @@ kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDat
             return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
         return {};
     };
+    refused_.reset();
     auto done = commitChecked(*shown_, bytes, backup ? keep : kv::history::BackupStep());
     if (!done) {
+        refused_ = done.error().kind;
         if (done.error().kind == kv::history::WriteErrorKind::BackupFailed && !done.error().system)
             return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
         return kv::unexpected(kv::textdb::CommitError{writeFailureText(done.error())});

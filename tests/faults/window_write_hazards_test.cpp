@@ -21,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace kvtest {
 namespace {
@@ -290,6 +291,9 @@ TEST(WindowWriteHazards, EveryWindowAgainstEveryHazard)
                 }
             } else {
                 EXPECT_EQ(d.tool->told(), 1u);
+                if (std::string_view(hazard.name) != "read-only file" && std::string_view(hazard.name) != "second hard link") {
+                    EXPECT_EQ(d.tool->dialogs().confirms.size(), 1u) << "a file changed outside is offered again";
+                }
                 EXPECT_TRUE(toldOneOf(d.tool->lastTold(), hazard.told)) << d.tool->lastTold().toStdString();
                 EXPECT_EQ(readFile(d.file), before) << "nothing was written";
                 if (sharedName) {
