@@ -3,6 +3,7 @@
 // translated texts on the 10 MB database against a plain copy of that file; the export of every
 // text against reading the file.
 #include "bench_main.h"
+#include "translated_units.h"
 
 #include "history/file_target.h"
 #include "history/write_history.h"
@@ -213,17 +214,13 @@ void PlainRead(benchmark::State& state)
     }
 }
 
-// 10 000 texts spread over the whole database, each translated to a text of another length.
+// The translation of the large database's texts.
 std::vector<kv::interchange::TranslationUnit> translatedUnits()
 {
-    const auto texts = kv::textdb::exportTexts(largeDb());
-    if (!texts)
-        return {};
-    auto units = kv::textdb::exportUnits(*texts);
-    const std::size_t step = std::max<std::size_t>(1, units.size() / 10000);
-    for (std::size_t i = 0, n = 0; i < units.size() && n < 10000; i += step, ++n)
-        units[i].translation = "Translated: " + units[i].source.substr(0, units[i].source.size() / 2);
-    return units;
+    std::ifstream in(largeDb(), std::ios::binary);
+    std::vector<char> bytes(static_cast<std::size_t>(std::filesystem::file_size(largeDb())));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return kvbench::translatedUnits(std::as_bytes(std::span(bytes)));
 }
 
 // The import: the database read, the plan made, the new file built in one pass and handed on.

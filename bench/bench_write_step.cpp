@@ -6,6 +6,7 @@
 // tools do; each write comes a moment after the file was read, as a user's does (the pause is
 // not timed).
 #include "bench_main.h"
+#include "translated_units.h"
 
 #include "filecommit/file_commit.h"
 #include "filecommit/system_calls.h"
@@ -123,25 +124,13 @@ void insertChecked(benchmark::State& state, bool history)
 void InsertChecked(benchmark::State& state) { insertChecked(state, false); }
 void InsertCheckedWithHistory(benchmark::State& state) { insertChecked(state, true); }
 
-std::vector<kv::interchange::TranslationUnit> translatedUnits(std::span<const std::byte> database)
-{
-    const auto texts = kv::textdb::exportTexts(database);
-    if (!texts)
-        return {};
-    auto units = kv::textdb::exportUnits(*texts);
-    const std::size_t step = std::max<std::size_t>(1, units.size() / 10000);
-    for (std::size_t i = 0, n = 0; i < units.size() && n < 10000; i += step, ++n)
-        units[i].translation = "Translated: " + units[i].source.substr(0, units[i].source.size() / 2);
-    return units;
-}
-
 // The import as kvtool runs it, each time from the original database: planned on the bytes read,
 // then written by the replace alone (Unchecked) or through the write step (Checked).
 void importRuns(benchmark::State& state, bool checked)
 {
     const fs::path path = copyOf("textdb_large.def");
     const Bytes original = readShown(path).bytes;
-    const auto units = translatedUnits(original);
+    const auto units = kvbench::translatedUnits(original);
     for (auto _ : state) {
         state.PauseTiming();
         if (!kv::filecommit::replaceFile(path, original))
