@@ -4,7 +4,7 @@
 #include "common/dialogs.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
-#include "filecommit/file_commit.h"
+#include "filecommit/system_calls.h"
 #include "history/backup.h"
 
 #include <QAction>
@@ -214,11 +214,15 @@ void savePatchFile(QWidget* window, Dialogs& dialogs, const CompareTexts& texts,
     const auto path = dialogs.saveFile(window, {texts.patchTitle, texts.patchType, QStringLiteral("json"), name});
     if (!path)
         return;
-    const auto written = kv::filecommit::replaceFile(toPath(*path), std::as_bytes(std::span(text)));
+    // An output of the write step: atomic, through a link, and never the file compared.
+    const std::filesystem::path inputs[] = {file};
+    const auto written = kv::history::writeOutput(kv::filecommit::systemCalls(), toPath(*path),
+                                                  std::as_bytes(std::span(text)), inputs);
     if (!written) {
-        dialogs.message(window, title,
-                        texts.patchFailed.arg(displayPath(*path), failureCause(written.error().system, texts.language)),
-                        MessageIcon::Critical);
+        const kv::history::WriteError& error = written.error();
+        const QString cause = error.kind == kv::history::WriteErrorKind::WriteFailed ? failureCause(error.system, texts.language)
+                                                                                   : writeFailure(error, texts.language);
+        dialogs.message(window, title, texts.patchFailed.arg(displayPath(*path), cause), MessageIcon::Critical);
         return;
     }
     dialogs.message(window, title, texts.patchWritten.arg(displayPath(*path)).arg(changes), MessageIcon::Information);
