@@ -19,7 +19,7 @@ int runWindowBenchmarks(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    kvapp::setUpApplication(QStringLiteral("kolvex"));
+    kvapp::setUpApplication(QStringLiteral("kolvex"), kvapp::Language::Russian);
     return runBenchmarks(argc, argv);
 }
 

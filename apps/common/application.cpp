@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/application.h"
 
+#include "common/qt_translation.h"
 #include "common/style.h"
 
 #include <QApplication>
@@ -9,11 +10,12 @@
 
 namespace kvapp {
 
-void setUpApplication(const QString& tool)
+void setUpApplication(const QString& tool, Language language)
 {
     QCoreApplication::setApplicationName(tool);
     QApplication::setStyle(QStringLiteral("Fusion"));
     useBundledFont();
+    useQtTranslation(language);
 }
 
 QIcon toolIcon(const QString& tool)

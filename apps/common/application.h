@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What each program and each tool window sets up once: the program's name and style, and the
-// tool's icon.
+// What each program and each tool window sets up once: the program's name, style and language,
+// and the tool's icon.
+#include "common/file_errors.h"
+
 #include <QString>
 
 class QIcon;
@@ -10,8 +12,9 @@ class QWidget;
 namespace kvapp {
 
 // The program's name (message-box titles stay what the code sets), the Fusion style and the
-// bundled font, so the windows do not depend on the desktop theme or the system's fonts.
-void setUpApplication(const QString& tool);
+// bundled font, so the windows do not depend on the desktop theme or the system's fonts, and
+// Qt's own texts in the language of the tool's windows.
+void setUpApplication(const QString& tool, Language language);
 
 // The tool's icon, from the resource ":/icons/<tool>.svg".
 QIcon toolIcon(const QString& tool);

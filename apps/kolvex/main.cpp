@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kvapp::setUpApplication(QStringLiteral("kolvex"));
+    kvapp::setUpApplication(QStringLiteral("kolvex"), kvapp::Language::Russian);
     kvapp::QtDialogs dialogs;
     kolvex::MainWindow window(dialogs);
     window.show();

@@ -53,7 +53,7 @@ void addCarIndexCommands(CLI::App& app, Console& console)
     apply->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
@@ -78,8 +78,9 @@ void addCarIndexCommands(CLI::App& app, Console& console)
     diff->add_option("A", arguments->file, "the first car index")->required();
     diff->add_option("B", arguments->other, "the second car index")->required();
     diff->add_option("--format", arguments->format,
-                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field\n"
-                     "with its value in A (\"from\") and in B (\"to\"), for 'carindex apply'")
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed field with its value in A (\"from\") and in B (\"to\"), for\n"
+                     "'carindex apply'")
         ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
         const CarDiffFormat format = arguments->format == "patch" ? CarDiffFormat::Patch

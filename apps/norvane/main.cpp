@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kvapp::setUpApplication(QStringLiteral("norvane"));
+    kvapp::setUpApplication(QStringLiteral("norvane"), kvapp::Language::English);
     kvapp::QtDialogs dialogs;
     norvane::MainWindow window(dialogs);
     window.show();

@@ -202,7 +202,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvshot: unknown tool %s\n", argv[1]);
         return 2;
     }
-    kvapp::setUpApplication(toolName);
+    kvapp::setUpApplication(toolName, toolName.startsWith(QStringLiteral("norvane")) ? kvapp::Language::English
+                                                                                   : kvapp::Language::Russian);
 
     const QDir samples(QString::fromLocal8Bit(argv[2]));
     kvtest::ScriptedDialogs dialogs;
