@@ -337,10 +337,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
     for (const CarPatchConflict& c : plan.conflicts)
         console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
     if (plan.refused()) {
-        const std::string what = plan.conflicts.empty()
-                                     ? std::string()
-                                     : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", "refused: " + what + "nothing was written");
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
         return;
     }
     for (const CarPatchConflict& c : plan.overwritten)
@@ -352,15 +349,13 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
     const std::vector<std::int32_t> records = plan.records();
     const std::string summary = counted(plan.writes.size(), "field", "fields") + " in " + counted(records.size(), "record", "records");
     const std::string already =
-        plan.alreadyApplied == 0 ? std::string() : "; " + counted(plan.alreadyApplied, "field", "fields") + " already applied";
+        plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "field", "fields") + " already applied";
     if (plan.writes.empty()) {
-        console.out << "nothing to change"
-                    << (plan.alreadyApplied == 0 ? std::string() : ": " + counted(plan.alreadyApplied, "field", "fields") + " already applied")
-                    << '\n';
+        console.out << patchOutcome(verb, "", already) << '\n';
         return;
     }
     if (options.dryRun) {
-        console.out << lines << "would change " << summary << already << '\n';
+        console.out << lines << patchOutcome("would change", summary, already) << '\n';
         return;
     }
     if (!checkCarIndexSize(console, path, read.size))
@@ -392,7 +387,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
                                                    "); the original is kept in " + utf8Path(kv::history::backupPath(path)));
         return;
     }
-    console.out << lines << verb << ' ' << summary << already << '\n';
+    console.out << lines << patchOutcome(verb, summary, already) << '\n';
 }
 
 } // namespace

@@ -165,10 +165,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
     for (const TextPatchConflict& c : plan.conflicts)
         console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
     if (plan.refused()) {
-        const std::string what = plan.conflicts.empty()
-                                     ? std::string()
-                                     : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", "refused: " + what + "nothing was written");
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
         return;
     }
     for (const TextPatchConflict& c : plan.overwritten)
@@ -181,11 +178,11 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
     const std::string already =
         plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "text", "texts") + " already applied";
     if (plan.changes.empty()) {
-        console.out << "nothing to change" << (already.empty() ? "" : ": " + already) << '\n';
+        console.out << patchOutcome(verb, "", already) << '\n';
         return;
     }
     if (options.dryRun) {
-        console.out << lines << "would change " << summary << (already.empty() ? "" : "; " + already) << '\n';
+        console.out << lines << patchOutcome("would change", summary, already) << '\n';
         return;
     }
     auto bytes = applyImport(database.bytes, plan.changes);
@@ -206,7 +203,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
         console.fail(Exit::Refused, path, "", written.error().reason + "; nothing was written");
         return;
     }
-    console.out << lines << verb << ' ' << summary << (already.empty() ? "" : "; " + already) << '\n';
+    console.out << lines << patchOutcome(verb, summary, already) << '\n';
 }
 
 } // namespace
