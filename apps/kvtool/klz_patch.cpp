@@ -52,7 +52,7 @@ bool openTree(Console& console, const std::filesystem::path& path, OpenTree& tre
 }
 
 // Reads one patch file's changes; false (told) when it cannot be read or is refused.
-bool readPatch(Console& console, const std::filesystem::path& path, const OpenTree& tree, std::size_t index,
+bool readPatch(Console& console, const std::filesystem::path& path, OpenTree& tree, std::size_t index, bool alone,
                std::vector<FieldChange>& changes)
 {
     std::error_code ec;
@@ -76,7 +76,7 @@ bool readPatch(Console& console, const std::filesystem::path& path, const OpenTr
         console.fail(Exit::Unusable, path, "", "cannot open the patch");
         return false;
     }
-    KlzPatchRead read = readKlzPatch(in, tree.doc, index);
+    KlzPatchRead read = readKlzPatch(in, tree.doc, index, alone ? &*tree.file : nullptr);
     if (read.syntaxError) {
         console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
@@ -261,7 +261,7 @@ void applyKlzPatches(Console& console, const std::filesystem::path& path, const 
     std::vector<FieldChange> changes;
     bool readable = true;
     for (std::size_t i = 0; i < patches.size(); ++i)
-        readable = readPatch(console, patches[i], tree, i, changes) && readable;
+        readable = readPatch(console, patches[i], tree, i, patches.size() == 1, changes) && readable;
     if (!readable)
         return;
     planAndWrite(console, path, tree, changes, patches, options, "changed");
