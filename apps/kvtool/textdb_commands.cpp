@@ -9,6 +9,8 @@
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
 #include "io/binary_file.h"
 
@@ -31,11 +33,16 @@ using kv::interchange::ExchangeFormat;
 std::optional<ExchangeFormat> formatOf(const std::filesystem::path& path, Console& console)
 {
     const auto format = kv::interchange::formatOfName(path);
-    if (!format || *format == ExchangeFormat::Workbook) {
-        console.fail(Exit::Unusable, path, {}, "the name must end in .po, .pot (gettext PO), .csv or .txt (CSV)");
-        return std::nullopt;
-    }
+    if (!format)
+        console.fail(Exit::Unusable, path, {},
+                     "the name must end in .po, .pot (gettext PO), .csv, .txt (CSV) or .xlsx (workbook)");
     return format;
+}
+
+// "1 problem", "2 problems".
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 std::string systemReason(const TextDbError& error)
@@ -113,6 +120,31 @@ struct ExportArguments {
     std::string format;
 };
 
+// The workbook of every text, or a message on console.
+std::optional<kv::workbook::WrittenWorkbook> exportWorkbook(const std::filesystem::path& database, Console& console)
+{
+    const auto texts = kv::textdb::exportTexts(database);
+    if (!texts) {
+        console.fail(exitOf(texts.error()), database, {}, describe(texts.error()));
+        return std::nullopt;
+    }
+    std::vector<kv::workbook::TableRow> rows;
+    rows.reserve(texts->size());
+    for (const auto& text : *texts)
+        rows.push_back({text.key, text.image, text.text, {}});
+    std::error_code noTemp;
+    const auto scratch = std::filesystem::temp_directory_path(noTemp);
+    auto written = kv::workbook::writeTranslationWorkbook(rows, noTemp ? std::filesystem::path(".") : scratch);
+    if (!written) {
+        console.fail(Exit::Refused, {}, {}, written.error().message);
+        return std::nullopt;
+    }
+    for (const auto& key : written->leftOut)
+        console.err << "kvtool: " << key << ": its text is longer than " << kv::workbook::CellLimit
+                    << " characters, more than a workbook's cell holds: left out (export to PO for it)\n";
+    return std::move(*written);
+}
+
 void runExport(const ExportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
@@ -129,14 +161,25 @@ void runExport(const ExportArguments& arguments, Console& console)
     }
     if (!format)
         return;
-    const auto file = kv::textdb::exportFile(
-        database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
-        kv::textdb::exportHeader(database, out));
-    if (!file) {
-        console.fail(exitOf(file.error()), database, {}, describe(file.error()));
-        return;
+    std::string bytes;
+    std::size_t texts = 0;
+    if (*format == ExchangeFormat::Workbook) {
+        auto workbook = exportWorkbook(database, console);
+        if (!workbook)
+            return;
+        bytes = std::move(workbook->bytes);
+        texts = workbook->rows;
+    } else {
+        auto file = kv::textdb::exportFile(
+            database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+            kv::textdb::exportHeader(database, out));
+        if (!file) {
+            console.fail(exitOf(file.error()), database, {}, describe(file.error()));
+            return;
+        }
+        bytes = std::move(file->bytes);
+        texts = file->texts;
     }
-    const std::string& bytes = file->bytes;
     if (toStdout) {
         console.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         console.out.flush();
@@ -149,7 +192,7 @@ void runExport(const ExportArguments& arguments, Console& console)
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
-    console.out << "exported " << counted(file->texts, "text", "texts") << " to " << utf8Path(out) << '\n';
+    console.out << "exported " << counted(texts, "text", "texts") << " to " << utf8Path(out) << '\n';
 }
 
 struct ImportArguments {
@@ -205,7 +248,9 @@ void runImport(const ImportArguments& arguments, Console& console)
     auto bytes = readWholeFile(in, console);
     if (!bytes)
         return;
-    auto units = *format == ExchangeFormat::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    auto units = *format == ExchangeFormat::Po         ? kv::interchange::readPo(*bytes)
+                 : *format == ExchangeFormat::Workbook ? kv::workbook::readWorkbookUnits(*bytes)
+                                                       : kv::interchange::readCsv(*bytes);
     bytes.reset();
     if (!units) {
         const auto& error = units.error();

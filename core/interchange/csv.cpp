@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "interchange/csv.h"
 
+#include "interchange/table_columns.h"
 #include "interchange/utf8.h"
 
 #include <array>
@@ -21,7 +22,7 @@ constexpr detail::ByteSet QuotedStops("\"\r\n");
 constexpr detail::ByteSet QuoteWorthy(",\"\r\n");
 
 enum Column { Key, Image, Source, Translation, ColumnCount };
-constexpr std::array<std::string_view, ColumnCount> ColumnNames{"key", "image", "source", "translation"};
+constexpr auto ColumnNames = TableColumnNames;
 
 struct Place {
     std::size_t line = 1;
@@ -160,19 +161,6 @@ private:
     std::optional<ParseError> failure_;
 };
 
-std::string normalisedName(std::string_view name)
-{
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-        name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.remove_suffix(1);
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string shown(std::string_view name)
 {
     constexpr std::size_t limit = 40;
@@ -292,16 +280,15 @@ kv::Expected<Header, ParseError> readHeader(CsvParser& parser)
     Header header;
     header.width = fields.size();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string name = normalisedName(fields[i]);
-        for (std::size_t c = 0; c < ColumnCount; ++c) {
-            if (name != ColumnNames[c])
-                continue;
-            if (header.where[c])
-                return kv::unexpected(ParseError{starts[i].line, starts[i].column,
-                                                 "the header names the column " + shown(name) +
-                                                     " twice: expected each of key, image, source, translation once"});
-            header.where[c] = i;
-        }
+        const auto column = tableColumnNamed(fields[i]);
+        if (!column)
+            continue;
+        const auto c = static_cast<std::size_t>(*column);
+        if (header.where[c])
+            return kv::unexpected(ParseError{starts[i].line, starts[i].column,
+                                             "the header names the column " + shown(ColumnNames[c]) +
+                                                 " twice: expected each of key, image, source, translation once"});
+        header.where[c] = i;
     }
     for (const Column c : {Key, Source, Translation})
         if (!header.where[c])

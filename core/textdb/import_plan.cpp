@@ -93,6 +93,9 @@ std::string describeProblem(const ImportProblem& problem)
                  " characters of the longer stored text, the most a spreadsheet keeps in a cell; translate this text "
                  "in the PO or .xlsx file";
         break;
+    case ImportProblemKind::NotText:
+        reason = problem.value;
+        break;
     case ImportProblemKind::TranslationCut:
         reason = "the translation has exactly " + limit +
                  " characters, the most a spreadsheet keeps in a cell: it was likely cut; translate this text in the "
@@ -151,6 +154,12 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
         const std::uint32_t i = resolved[u];
         const TextPlace& place = layout.places[i];
         const auto stored = textOf(database, place);
+        if (!unit.notText.empty()) {
+            ImportProblem problem{ImportProblemKind::NotText, unit.key, unit.line};
+            problem.value = unit.notText;
+            report(u, std::move(problem));
+            continue;
+        }
         if (unit.translation.empty()) {
             ++plan.untranslated;
             continue;

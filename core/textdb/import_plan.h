@@ -38,6 +38,7 @@ enum class ImportProblemKind {
     SpreadsheetError, // the translation is a spreadsheet's error value (#NAME?, Err:502, ...)
     SourceCut,        // the source is a longer stored text cut at a spreadsheet's cell limit
     TranslationCut,   // the translation is as long as a spreadsheet's cell limit: likely cut
+    NotText,          // the file holds no text for the translation (value: what it holds instead)
 };
 
 // The most characters LibreOffice Calc keeps in one cell; a longer text read from CSV is cut there.
@@ -52,7 +53,7 @@ struct ImportProblem {
     std::string character{};     // OutsideCp1251: the character (UTF-8)
     char32_t code = 0;           // OutsideCp1251: its code point
     std::size_t otherLine = 0;   // DuplicateKey: another line that gives the key
-    std::string value{};         // SpreadsheetError: the error value
+    std::string value{};         // SpreadsheetError: the error value; NotText: the reader's reason
 };
 
 // "key: reason", one line, English; a message without a key is named by its line.

@@ -144,9 +144,10 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 
     ASSERT_EQ(dialogs.saveTypedRequests.size(), 2u);
     const auto& request = dialogs.saveTypedRequests[0];
-    ASSERT_EQ(request.types.size(), 2u);
+    ASSERT_EQ(request.types.size(), 3u);
     EXPECT_EQ(request.types[0].suffix, QStringLiteral("po"));
     EXPECT_EQ(request.types[1].suffix, QStringLiteral("csv"));
+    EXPECT_EQ(request.types[2].suffix, QStringLiteral("xlsx"));
     EXPECT_EQ(fs::path(request.suggestedName.toStdString()), dir.file("textdb_en.po"));
 
     const auto fromPo = kv::interchange::readPo(readText(po));
