@@ -261,6 +261,27 @@ private:
     std::array<std::string, LastCarRecord + 1> seen_{}; // where each record of the dump form is given
 };
 
+} // namespace
+
+CarPatchRead readCarPatch(std::istream& in, const std::vector<CarIndexRecord>& records, std::size_t patch)
+{
+    CarPatchRead read;
+    auto parsed = JsonStream::parse(in, [](const JsonPath&, json&, const std::vector<const json*>&) { return false; });
+    if (parsed.syntaxError) {
+        read.syntaxError = parsed.syntaxError;
+        return read;
+    }
+    CarPatchReader reader(records, patch);
+    for (const std::string& where : parsed.duplicateKeys)
+        reader.refuse(where, "the name is given twice");
+    reader.check(parsed.root);
+    read.refusals = std::move(reader.refusals);
+    read.changes = std::move(reader.changes);
+    return read;
+}
+
+namespace {
+
 bool readPatch(Console& console, const std::filesystem::path& path, const std::vector<CarIndexRecord>& records,
                std::size_t index, std::vector<CarPatchChange>& changes)
 {
@@ -275,22 +296,18 @@ bool readPatch(Console& console, const std::filesystem::path& path, const std::v
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    auto parsed = JsonStream::parse(in, [](const JsonPath&, json&, const std::vector<const json*>&) { return false; });
-    if (parsed.syntaxError) {
-        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *parsed.syntaxError);
+    CarPatchRead read = readCarPatch(in, records, index);
+    if (read.syntaxError) {
+        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
     }
-    CarPatchReader reader(records, index);
-    for (const std::string& where : parsed.duplicateKeys)
-        reader.refuse(where, "the name is given twice");
-    reader.check(parsed.root);
-    if (!reader.refusals.empty()) {
-        for (const auto& [where, why] : reader.refusals)
+    if (!read.refusals.empty()) {
+        for (const auto& [where, why] : read.refusals)
             console.message(path, where, why);
         console.fail(Exit::Refused, path, "", "refused: nothing was written");
         return false;
     }
-    changes.insert(changes.end(), reader.changes.begin(), reader.changes.end());
+    changes.insert(changes.end(), read.changes.begin(), read.changes.end());
     return true;
 }
 
