@@ -61,8 +61,7 @@ fail() { tail -40 "$log" >&2; say "$1 failed: $log"; exit 1; }
 cc=$triple-gcc-posix
 ar=$triple-ar
 
-# zlib and minizip: plain C, compiled file by file. expat without DTD support: a workbook has
-# none, and the reader refuses one.
+# zlib and minizip: plain C, compiled file by file.
 cp -r "$zlib_src" "$work/zlib"
 (
   cd "$work/zlib" || exit 1
@@ -85,7 +84,10 @@ toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_B
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix")
 cmake -S "$expat_src/expat" -B "$work/expat" "${toolchain[@]}" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
   -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF \
-  -DEXPAT_DTD=OFF >>"$log" 2>&1 || fail "expat's configure"
+  >>"$log" 2>&1 || fail "expat's configure"
+# Debian's patches test "#if XML_DTD == 1", which the CMake build's configuration header defines
+# with no value.
+sed -i 's/^#define XML_DTD$/#define XML_DTD 1/; s/^#define XML_GE$/#define XML_GE 1/' "$work/expat/expat_config.h"
 cmake --build "$work/expat" -j "$jobs" >>"$log" 2>&1 && cmake --install "$work/expat" >>"$log" 2>&1 || fail "expat"
 
 # libxlsxwriter on the minizip above (not its bundled copy, whose names would clash with it),
