@@ -86,12 +86,15 @@ function(kv_add_pictures target qrc)
 endfunction()
 
 # Gives program its icon (from svg), application manifest and version information, and makes it a
-# Windows GUI program (with CONSOLE: a console program).
+# Windows GUI program (with CONSOLE: a console program). Its headers name Windows 10 as the
+# oldest it runs on, the oldest that Qt 6 supports.
 function(kv_windows_program program svg description)
   cmake_parse_arguments(arg "CONSOLE" "" "" ${ARGN})
   if(NOT arg_CONSOLE)
     set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
   endif()
+  target_link_options(${program} PRIVATE -Wl,--major-subsystem-version,10 -Wl,--minor-subsystem-version,0
+                      -Wl,--major-os-version,10 -Wl,--minor-os-version,0)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${program})
   set(KV_ICON "")
   if(KV_RSVG_CONVERT AND KV_ICOTOOL)

@@ -106,7 +106,10 @@ std::optional<SavedFile> QtDialogs::saveTypedFile(QWidget* parent, const SaveTyp
         return std::nullopt;
     QFileDialog dialog(parent);
     dialog.setWindowTitle(request.title);
+    // The system's own save dialog on Windows, Qt's elsewhere, as the other dialogs.
+#ifndef Q_OS_WIN
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -106,6 +107,8 @@ HistoryWindow::HistoryWindow(const HistoryTexts& texts, QWidget* parent) : QWidg
     layout->addWidget(goTo_, 0, Qt::AlignRight);
     connect(list_, &QListWidget::itemActivated, this, &HistoryWindow::choose);
     connect(goTo_, &QPushButton::clicked, this, &HistoryWindow::choose);
+    // Escape closes the window, as it closes the plan window and the panes.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 // Row 0 is the file as opened, row k the state after step k; the rows past the current state

@@ -2,7 +2,7 @@
 #include "common/style.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -77,7 +77,9 @@ QFont windowFont(double pointSize, bool bold)
 
 void useBundledFont()
 {
-    QGuiApplication::setFont(windowFont(DefaultPoints, false));
+    // QApplication's, not QGuiApplication's: it also drops the fonts a theme gives widget classes
+    // (Windows: menus, message boxes, item views).
+    QApplication::setFont(windowFont(DefaultPoints, false));
 }
 
 } // namespace kvapp

@@ -85,7 +85,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     CLI::Option* revertObject = revert->add_option("--object", arguments->object, "only this object (its index)");
     CLI::Option* revertKind = revert->add_option("--kind", arguments->kind, "only this kind of the object's records")
                                   ->needs(revertObject)
-                                  ->check(CLI::IsMember({"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"}));
+                                  ->check(CLI::IsMember(kindWords()));
     CLI::Option* revertRecord =
         revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
     CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);

@@ -118,12 +118,18 @@ std::string breaksAsLf(std::string_view text, std::vector<std::string_view>& bre
     return out;
 }
 
+// Whether every break is of the first one's kind (the comment then names that kind once).
+bool oneKind(const std::vector<std::string_view>& breaks)
+{
+    return std::all_of(breaks.begin(), breaks.end(), [&](std::string_view b) { return b == breaks.front(); });
+}
+
 // The comment's text for these breaks.
 std::string breakNote(const std::vector<std::string_view>& breaks)
 {
     std::string note(BreakNote);
-    const bool oneKind = std::all_of(breaks.begin(), breaks.end(), [&](std::string_view b) { return b == breaks.front(); });
-    for (std::size_t i = 0; i < (oneKind ? 1 : breaks.size()); ++i) {
+    const bool single = oneKind(breaks);
+    for (std::size_t i = 0; i < (single ? 1 : breaks.size()); ++i) {
         if (i > 0)
             note += ", ";
         note += breakName(breaks[i]);
@@ -982,7 +988,8 @@ void PoWriter::add(std::string_view key, std::string_view source, std::string_vi
     if (!breaks.empty() && translation.find('\r') != std::string_view::npos) {
         std::vector<std::string_view> own;
         translationWithLf = breaksAsLf(translation, own);
-        std::vector<std::string> named(breaks.begin(), breaks.end());
+        // The breaks as the reader takes them from the comment: one kind stands for all.
+        std::vector<std::string> named(breaks.begin(), oneKind(breaks) ? breaks.begin() + 1 : breaks.end());
         std::string restored = translationWithLf;
         restoreBreaks(restored, named);
         if (restored == translation)

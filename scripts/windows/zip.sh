@@ -32,6 +32,12 @@ windows_package() {
     if x86_64-w64-mingw32-objdump -p "$top/$p.exe" | grep -iE 'DLL Name: (qt|lib|.*pthread|.*stdc|.*gcc)'; then
       say "zip: $p.exe needs a DLL that Windows does not have"; status=1
     fi
+    # Windows 10 in the headers: the oldest system and subsystem the program runs on.
+    local headers
+    headers=$(x86_64-w64-mingw32-objdump -p "$top/$p.exe")
+    grep -Eq '^MajorOSystemVersion[[:space:]]+10$' <<<"$headers" && grep -Eq '^MajorSubsystemVersion[[:space:]]+10$' <<<"$headers" &&
+      grep -Eq '^MinorOSystemVersion[[:space:]]+0$' <<<"$headers" && grep -Eq '^MinorSubsystemVersion[[:space:]]+0$' <<<"$headers" ||
+      { say "zip: $p.exe does not declare Windows 10.0 as its system and subsystem version"; status=1; }
     local resources
     resources=$(wrestool -l "$top/$p.exe")
     grep -q 'type=group_icon' <<<"$resources" && grep -q 'type=version' <<<"$resources" ||
@@ -41,6 +47,13 @@ windows_package() {
        ! wrestool -x --raw --type=24 "$top/$p.exe" 2>/dev/null | grep -q 'Microsoft.Windows.Common-Controls'; then
       say "zip: $p.exe lacks its application manifest"; status=1
     fi
+  done
+  # kvtool.exe has an icon of its own, not one of the windows'.
+  local icon
+  for p in kolvex rovint norvane; do
+    icon=$(wrestool -x --type=icon "$top/kvtool.exe" 2>/dev/null | md5sum)
+    [ "$icon" != "$(wrestool -x --type=icon "$top/$p.exe" 2>/dev/null | md5sum)" ] ||
+      { say "zip: kvtool.exe carries the icon of $p.exe"; status=1; }
   done
   [ -s "$top/README.txt" ] && [ -s "$top/LICENSE.txt" ] || { say "zip: README.txt or LICENSE.txt missing"; status=1; }
   # Notepad shows README.txt right when it is UTF-8 with a byte-order mark and CR LF line ends.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "common/dialogs.h"
 
+#include "support/caption_fit.h"
+
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,5 +55,30 @@ TEST(MessageBox, OneOkButtonAndTheIcon)
         EXPECT_EQ(box.text(), QStringLiteral("Text"));
         EXPECT_EQ(box.buttons().size(), 1);
         EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+    }
+}
+
+// A message box's text and buttons, in the bundled font and whole, whatever faces the theme
+// gives message boxes and labels.
+TEST(MessageBox, CaptionsFitInTheBundledFont)
+{
+    struct Case {
+        QString title;
+        QString text;
+        kvapp::MessageIcon icon;
+    };
+    for (const Case& c : {Case{QString(), QStringLiteral("All Right!"), kvapp::MessageIcon::Information},
+                          Case{QStringLiteral("Поиск закончен."), QString(), kvapp::MessageIcon::None},
+                          Case{QStringLiteral("Kolvex"),
+                               QStringLiteral("Файл открыт только для чтения: изменения не сохранены.\n"
+                                              "Снимите атрибут «Только чтение» и сохраните снова."),
+                               kvapp::MessageIcon::Exclamation}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        QMessageBox box;
+        kvapp::configureMessageBox(box, c.title, c.text, c.icon);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        const QStringList faults = kvtest::captionsThatDoNotFit(&box);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 }

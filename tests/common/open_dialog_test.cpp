@@ -4,11 +4,16 @@
 #include "support/fixture.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -81,5 +86,38 @@ TEST(OpenDialog, FileTypeBoxShowsTheDescriptionAlone)
         ASSERT_EQ(types->count(), 1);
         EXPECT_EQ(types->itemText(0), c.shown);
         EXPECT_TRUE(dialog.testOption(QFileDialog::HideNameFilterDetails));
+    }
+}
+
+// The save dialogs, of one file type and of several, are the system's own on Windows and Qt's
+// elsewhere, as the open dialog.
+TEST(SaveDialog, IsTheSystemsOnWindowsAndQtsElsewhere)
+{
+#ifdef _WIN32
+    constexpr bool qtsOwn = false;
+#else
+    constexpr bool qtsOwn = true;
+#endif
+    kvapp::QtDialogs dialogs;
+    const std::function<void()> saves[] = {
+        [&] { (void)dialogs.saveFile(nullptr, {"Сохранить PNG", "PNG", "png", "plan.png"}); },
+        [&] { (void)dialogs.saveTypedFile(nullptr, {"Export texts", {{"gettext PO", "po"}, {"CSV", "csv"}}, "textdb_en.po"}); },
+    };
+    for (const auto& save : saves) {
+        std::optional<bool> qtsDialog;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer.stop();
+            qtsDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            dialog->reject();
+        });
+        timer.start();
+        save();
+        ASSERT_TRUE(qtsDialog.has_value());
+        EXPECT_EQ(*qtsDialog, qtsOwn);
     }
 }

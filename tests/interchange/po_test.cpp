@@ -84,6 +84,8 @@ TEST(PoWriter, WritesEveryBreakAsLfAndNamesTheSourcesBreaksForTheReader)
         {"a\nb", "x\ny", "", "\"x\\n\"\n\"y\""},
         {"a\r\nb\r\n", "x\r\ny\r\n", "#. line breaks: CR LF\n", "\"x\\n\"\n\"y\\n\""},
         {"a\rb", "x\ry", "#. line breaks: CR\n", "\"x\\n\"\n\"y\""},
+        // One kind names every break, however many the translation has.
+        {"a\rb\rc", "x\ry", "#. line breaks: CR\n", "\"x\\n\"\n\"y\""},
         {"a\r\nb\nc\rd", "x\r\ny\nz\rw", "#. line breaks: CR LF, LF, CR\n", "\"x\\n\"\n\"y\\n\"\n\"z\\n\"\n\"w\""},
         // Breaks the comment cannot give back: only there a \r.
         {"a\r\nb\nc", "x\ny\r\nz", "#. line breaks: CR LF, LF\n", "\"x\\n\"\n\"y\\r\\n\"\n\"z\""},

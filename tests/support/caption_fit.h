@@ -2,7 +2,9 @@
 #pragma once
 // Whether every caption of a window fits its control in the bundled font: the text of each label,
 // push button, check box, radio button and frame title measured with the control's own font
-// against the room its rectangle leaves inside frame, margins and indent.
+// against the room its rectangle leaves inside frame, margins and indent. Menus (the menu bar,
+// its menus and the context menus of the window's controls) and item views size themselves to
+// their texts: they must be drawn in the bundled font.
 #include "common/style.h"
 
 #include <QAbstractButton>
@@ -10,7 +12,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -119,15 +125,31 @@ inline void checkFrame(const QGroupBox* frame, QStringList& faults)
 } // namespace caption_fit_detail
 
 // The captions under root that do not fit (or are not drawn in the bundled font), one line each;
-// empty when all fit. Hidden controls count too: a pane shown later has fixed captions as well.
-// Other top-level windows among root's children are left out.
+// empty when all fit. Hidden controls count too: a pane shown later has fixed captions as well;
+// but a hidden control that a layout places gets its room only when shown. Other top-level
+// windows among root's children are left out.
 inline QStringList captionsThatDoNotFit(const QWidget* root)
 {
     using namespace caption_fit_detail;
     QStringList faults;
     for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (auto* menu = qobject_cast<const QMenu*>(w)) {
+            checkFamily(menu, menu->title(), faults);
+            continue;
+        }
         if (w->window() != root->window())
             continue;  // a window of its own (kolvex's plan) lays itself out
+        if (w->isHidden() && w->parentWidget() && w->parentWidget()->layout() &&
+            w->parentWidget()->layout()->indexOf(w) >= 0)
+            continue;
+        if (w->contextMenuPolicy() == Qt::ActionsContextMenu && !w->actions().isEmpty()) {
+            // The menu Qt makes for such a control: no parent, the control's actions.
+            QMenu menu;
+            menu.addActions(w->actions());
+            checkFamily(&menu, where(w, QStringLiteral("context menu")), faults);
+        }
+        if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QAbstractItemView*>(w))
+            checkFamily(w, QString(), faults);
         if (auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty()) {
             checkFamily(label, label->text(), faults);
             checkLabel(label, faults);

@@ -32,14 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto read = kv::interchange::readCsv(input);
+    // A UTF-16 text is read as the UTF-8 text it holds, up to 3 bytes for every 2: its places lie
+    // in that text.
+    const bool utf16 = input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF");
+    const std::size_t places = utf16 ? size / 2 * 3 : size;
     if (!read) {
         require(read.error().line >= 1 && read.error().column >= 1 && !read.error().message.empty());
-        require(read.error().line <= size + 1 && read.error().column <= size + 1);
+        require(read.error().line <= places + 1 && read.error().column <= places + 1);
         return 0;
     }
     const auto& units = *read;
     for (const auto& unit : units)
-        require(unit.line >= 1 && unit.line <= size + 1 && !unit.fuzzy);
+        require(unit.line >= 1 && unit.line <= places + 1 && !unit.fuzzy);
 
     const std::string written = kv::interchange::writeCsv(units);
     const auto again = kv::interchange::readCsv(written);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the PO reader on arbitrary bytes. An error names a place inside the input. When the
-// input parses, writing its units and reading them back gives the same units, and writing those
-// again gives the same bytes; the units also come back unchanged through a CSV file.
+// input parses, writing its units and reading them back gives the same units (a translation's
+// line breaks may come back as the kind its source's comment names: the import gives a
+// translation the stored text's breaks either way), and writing those again gives the same
+// bytes; the units also come back unchanged through a CSV file.
 #include "interchange/csv.h"
 #include "interchange/po.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -15,6 +18,28 @@ void require(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The text with every CR LF and lone CR as LF.
+std::string breaksAsLf(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        }
+    }
+    return out;
+}
+
+bool sameUnit(const kv::interchange::TranslationUnit& a, const kv::interchange::TranslationUnit& b)
+{
+    return a.key == b.key && a.source == b.source && a.image == b.image && a.fuzzy == b.fuzzy &&
+           breaksAsLf(a.translation) == breaksAsLf(b.translation);
 }
 
 } // namespace
@@ -34,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string written = kv::interchange::writePo(units, {"fuzz"});
     const auto again = kv::interchange::readPo(written);
-    require(again.has_value());
-    require(*again == units);
+    require(again.has_value() && again->size() == units.size());
+    for (std::size_t i = 0; i < units.size(); ++i)
+        require(sameUnit((*again)[i], units[i]));
     require(kv::interchange::writePo(*again, {"fuzz"}) == written);
 
     const auto viaCsv = kv::interchange::readCsv(kv::interchange::writeCsv(units));
