@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Text database: the mission scan, and a text insertion, a text change and an import of 10 000
 // translated texts on the 10 MB database against a plain copy of that file; the export of every
-// text against reading the file.
+// text against reading the file; the import from PO and from a workbook, and the export to a
+// workbook, against the copy.
 #include "bench_main.h"
 
 #include "history/file_target.h"
@@ -12,6 +13,8 @@
 #include "textdb/rewrite_changes.h"
 #include "textdb/translation.h"
 #include "interchange/po.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -272,6 +275,8 @@ BENCHMARK(ExportInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ImportFromPo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ImportFromWorkbook)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ExportWorkbook)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
@@ -279,7 +284,11 @@ const bool registered = [] {
     kvbench::addRatio({"text insertion (10 MB) vs a plain copy of the file", "Insert", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"text change (10 MB) vs a plain copy of the file", "Change", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"import of 10 000 texts (10 MB) vs a plain copy of the file", "Import", "PlainCopy", "<= 2x", 2.0});
-    kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "report", 0});
+    kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "<= 5x", 5.0});
+    kvbench::addRatio({"import from a workbook (.xlsx) vs a plain copy of the file", "ImportFromWorkbook", "PlainCopy",
+                       "<= 8x", 8.0});
+    kvbench::addRatio({"export of every text to a workbook (.xlsx) vs a plain copy of the file", "ExportWorkbook",
+                       "PlainCopy", "<= 8x", 8.0});
     kvbench::addRatio({"export of every text to PO (10 MB) vs reading the file", "Export", "PlainRead", "<= 2x", 2.0});
     kvbench::addRatio({"export to PO, without writing the file, vs reading the file", "ExportInMemory", "PlainRead", "report", 0});
     kvbench::addRatio({"export of every text to PO vs a plain copy of the file", "Export", "PlainCopy", "report", 0});

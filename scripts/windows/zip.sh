@@ -17,6 +17,7 @@ windows_package() {
   x86_64-w64-mingw32-strip "$top"/*.exe
   mkdir -p "$top/licenses/qt" "$top/licenses/runtime" "$top/source"
   cp -r "$qt/licenses/." "$top/licenses/qt/"
+  mkdir -p "$top/licenses/workbook" && cp -r "$(scripts/windows/workbook-libs.sh "$jobs")/licenses/." "$top/licenses/workbook/"
   cp /usr/share/doc/mingw-w64-common/copyright "$top/licenses/runtime/mingw-w64.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$top/licenses/runtime/gcc.txt"
   if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
