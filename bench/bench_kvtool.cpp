@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // kvtool on the large generated tree (1 000 000 primitives): the JSON dump's output rate (its
-// bytes per second, target 100 MB/s) with the peak memory it adds beside the output's size, and a comparison of two such trees against one
-// streamed read of both files.
+// bytes per second, target 100 MB/s) with the peak memory it adds beside the output's size, a
+// comparison of two such trees (and the patch of their differences) against one streamed read of
+// both files, and a 10 000-field patch applied to the tree against a plain copy of it.
 #include "bench_main.h"
 
+#include "klz/load.h"
 #include "kvtool/run.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +96,84 @@ void KvtoolDiff(benchmark::State& state)
     }
 }
 
+void KvtoolDiffPatch(benchmark::State& state)
+{
+    const auto other = changedCopy().string();
+    for (auto _ : state) {
+        CountingBuffer counter;
+        std::ostream out(&counter);
+        std::ostringstream err;
+        if (kvtool::run({"klz", "diff", "--format", "patch", largeTree().string(), other}, out, err) != 1)
+            state.SkipWithError(err.str().c_str());
+        benchmark::DoNotOptimize(counter.bytes);
+    }
+}
+
+constexpr std::int64_t PatchFields = 10000;
+
+// A patch of 10 000 fields of the large tree (each face's vertex1 from the first on, as diff
+// writes it), made once.
+const std::filesystem::path& largePatch()
+{
+    static const std::filesystem::path path = [] {
+        const auto temp = std::filesystem::temp_directory_path();
+        const auto changed = temp / "kvbench_tree_10000.klz";
+        const auto patch = temp / "kvbench_tree_10000.json";
+        std::filesystem::copy_file(largeTree(), changed, std::filesystem::copy_options::overwrite_existing);
+        kv::klz::KlzDocument document;
+        if (!kv::klz::loadDocument(document, largeTree(), {}) || kv::klz::recordCount(document, kv::klz::PrimitiveKind::Face) < PatchFields)
+            return std::filesystem::path();
+        std::fstream file(changed, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::int64_t j = 0; j < PatchFields; ++j) {
+            file.seekg(kv::klz::recordPosition(document, kv::klz::PrimitiveKind::Face, j) - 1 + 4);
+            const int low = file.get();
+            file.seekp(kv::klz::recordPosition(document, kv::klz::PrimitiveKind::Face, j) - 1 + 4);
+            file.put(static_cast<char>(low ^ 0x55));
+        }
+        file.close();
+        std::ofstream out(patch, std::ios::binary);
+        std::ostringstream err;
+        kvtool::run({"klz", "diff", "--format", "patch", largeTree().string(), changed.string()}, out, err);
+        return patch;
+    }();
+    return path;
+}
+
+const std::filesystem::path& applyTarget()
+{
+    static const auto path = std::filesystem::temp_directory_path() / "kvbench_tree_apply.klz";
+    return path;
+}
+
+// The large tree copied afresh (and its backup removed) outside the timing, then the patch applied:
+// planned against the tree, the original kept as NAME.bak, the fields written in place.
+void KvtoolApply10000(benchmark::State& state)
+{
+    const auto patch = largePatch();
+    if (patch.empty()) {
+        state.SkipWithError("the large tree has fewer than 10 000 faces");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(largeTree(), applyTarget(), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(applyTarget().string() + ".bak");
+        state.ResumeTiming();
+        CountingBuffer counter;
+        std::ostream out(&counter);
+        std::ostringstream err;
+        if (kvtool::run({"klz", "apply", applyTarget().string(), patch.string()}, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
+    }
+}
+
+void PlainCopy(benchmark::State& state)
+{
+    const auto copy = std::filesystem::temp_directory_path() / "kvbench_tree_copy.klz";
+    for (auto _ : state)
+        std::filesystem::copy_file(largeTree(), copy, std::filesystem::copy_options::overwrite_existing);
+}
+
 // Both files read once, each through a 256 KiB buffer.
 void ReadBothFiles(benchmark::State& state)
 {
@@ -111,12 +191,19 @@ void ReadBothFiles(benchmark::State& state)
 
 BENCHMARK(KvtoolDumpJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(KvtoolDiff)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(KvtoolDiffPatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(KvtoolApply10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReadBothFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
     kvbench::addRatio({"klz diff of two large trees vs reading both files once", "KvtoolDiff", "ReadBothFiles",
                        "<= 3x", 3.0});
+    kvbench::addRatio({"klz diff --format patch of two large trees vs reading both files once", "KvtoolDiffPatch",
+                       "ReadBothFiles", "<= 3x", 3.0});
+    kvbench::addRatio({"klz apply of a 10 000-field patch to the large tree vs a plain copy of it", "KvtoolApply10000",
+                       "PlainCopy", "<= 2x", 2.0});
     return true;
 }();
 } // namespace

@@ -171,7 +171,7 @@ void PlainCopy(benchmark::State& state)
 void Export(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, "textdb_large.def");
+        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, {"textdb_large.def"});
         if (!po) {
             state.SkipWithError("export failed");
             break;
@@ -186,7 +186,7 @@ void ExportInMemory(benchmark::State& state)
 {
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, "textdb_large.def");
+        const auto po = kv::textdb::exportFile(largeDb(), kv::textdb::ExportFormat::Po, {"textdb_large.def"});
         if (!po) {
             state.SkipWithError("export failed");
             break;
@@ -245,7 +245,7 @@ void Import(benchmark::State& state)
 // The same with the PO file read and parsed first, as the command line does.
 void ImportFromPo(benchmark::State& state)
 {
-    const std::string po = kv::interchange::writePo(translatedUnits(), "textdb_large.def");
+    const std::string po = kv::interchange::writePo(translatedUnits(), {"textdb_large.def"});
     for (auto _ : state) {
         const auto units = kv::interchange::readPo(po);
         if (!units) {

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "common/compare_marks.h"
 
+#include "common/dialogs.h"
+#include "common/list_click.h"
+#include "common/qt_text.h"
+#include "filecommit/file_commit.h"
+#include "history/backup.h"
+
 #include <QAction>
+#include <QFileInfo>
 #include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,10 +101,25 @@ void markTextBox(QLineEdit* box, bool changed, const QString& originalTip)
 
 CompareTexts russianCompareTexts()
 {
-    return {QStringLiteral("Сравнить с оригиналом\u2026"), QStringLiteral("Сравнить с файлом\u2026"),
-            QStringLiteral("Вернуть оригинал"),            QStringLiteral("Сохранить изменения как патч\u2026"),
-            QStringLiteral("Следующее отличие"),           QStringLiteral("Предыдущее отличие"),
-            QStringLiteral("Закончить сравнение")};
+    CompareTexts texts;
+    texts.compare = QStringLiteral("Сравнить с оригиналом\u2026");
+    texts.compareFile = QStringLiteral("Сравнить с файлом\u2026");
+    texts.revert = QStringLiteral("Вернуть оригинал");
+    texts.savePatch = QStringLiteral("Сохранить изменения как патч\u2026");
+    texts.next = QStringLiteral("Следующее отличие");
+    texts.previous = QStringLiteral("Предыдущее отличие");
+    texts.end = QStringLiteral("Закончить сравнение");
+    texts.noOriginal = QStringLiteral("Оригинала нет: файла %1 не существует. Он появляется рядом с файлом при первом "
+                                      "сохранении.\n\nВыбрать файл, с которым сравнить?");
+    texts.chooseTitle = QStringLiteral("Сравнить с файлом");
+    texts.allFiles = QStringLiteral("Все файлы");
+    texts.identical = QStringLiteral("Файл не отличается от оригинала %1.");
+    texts.patchTitle = QStringLiteral("Сохранить изменения как патч");
+    texts.patchType = QStringLiteral("Патч JSON");
+    texts.patchWritten = QStringLiteral("Патч записан: %1.\nОтличий от оригинала: %2.");
+    texts.patchFailed = QStringLiteral("Не удалось записать патч %1.\nПричина: %2.");
+    texts.language = Language::Russian;
+    return texts;
 }
 
 // The three commands named by their own texts keep them in every window.
@@ -108,6 +130,16 @@ CompareTexts englishCompareTexts()
     texts.next = QStringLiteral("Next difference");
     texts.previous = QStringLiteral("Previous difference");
     texts.end = QStringLiteral("End the comparison");
+    texts.noOriginal = QStringLiteral("There is no original: %1 does not exist. It is made beside the file when the "
+                                      "file is first changed.\n\nChoose a file to compare with?");
+    texts.chooseTitle = QStringLiteral("Compare with a file");
+    texts.allFiles = QStringLiteral("All files");
+    texts.identical = QStringLiteral("The file does not differ from the original %1.");
+    texts.patchTitle = QStringLiteral("Save the changes as a patch");
+    texts.patchType = QStringLiteral("JSON patch");
+    texts.patchWritten = QStringLiteral("The patch %1 was written. Differences from the original: %2.");
+    texts.patchFailed = QStringLiteral("The patch %1 was not written (%2).");
+    texts.language = Language::English;
     return texts;
 }
 
@@ -146,6 +178,50 @@ CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const Comp
         window->addAction(action);
     actions.comparing(false);
     return actions;
+}
+
+std::optional<std::filesystem::path> chooseOriginal(QWidget* window, Dialogs& dialogs, const CompareTexts& texts,
+                                                    const QString& title, const std::filesystem::path& file,
+                                                    bool chooseFile)
+{
+    if (!chooseFile) {
+        const std::filesystem::path backup = kv::history::backupPath(file);
+        std::error_code ec;
+        if (std::filesystem::exists(backup, ec))
+            return backup;
+        if (!dialogs.confirm(window, title, texts.noOriginal.arg(displayPath(backup)), MessageIcon::Exclamation))
+            return std::nullopt;
+    }
+    const auto chosen = dialogs.openFile(window, {texts.chooseTitle, texts.allFiles, QStringLiteral("*")});
+    if (!chosen)
+        return std::nullopt;
+    return toPath(*chosen);
+}
+
+void goToMarkedRow(QListWidget* list, ListClick& click, Dialogs& dialogs, bool forward)
+{
+    const int row = nextMarkedRow(*list, list->selectedItems().isEmpty() ? -1 : list->currentRow(), forward);
+    if (row < 0)
+        dialogs.beep();
+    else
+        click.selectRow(row);
+}
+
+void savePatchFile(QWidget* window, Dialogs& dialogs, const CompareTexts& texts, const QString& title,
+                   const std::filesystem::path& file, const std::string& text, std::size_t changes)
+{
+    const QString name = QFileInfo(toQString(file.u16string())).completeBaseName() + QStringLiteral(".patch.json");
+    const auto path = dialogs.saveFile(window, {texts.patchTitle, texts.patchType, QStringLiteral("json"), name});
+    if (!path)
+        return;
+    const auto written = kv::filecommit::replaceFile(toPath(*path), std::as_bytes(std::span(text)));
+    if (!written) {
+        dialogs.message(window, title,
+                        texts.patchFailed.arg(displayPath(*path), failureCause(written.error().system, texts.language)),
+                        MessageIcon::Critical);
+        return;
+    }
+    dialogs.message(window, title, texts.patchWritten.arg(displayPath(*path)).arg(changes), MessageIcon::Information);
 }
 
 } // namespace kvapp

@@ -7,8 +7,15 @@
 // exactly what the window shows without a comparison, and clearing the roles restores the look.
 // A marked item is bold and underlined (a list whose face is bold already still shows the
 // underline) and drawn in ChangedColour, so it is told apart without seeing colour.
+#include "common/file_errors.h"
+
 #include <QColor>
 #include <QString>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 class QAction;
 class QFont;
@@ -18,6 +25,9 @@ class QListWidgetItem;
 class QWidget;
 
 namespace kvapp {
+
+class Dialogs;
+class ListClick;
 
 inline const QColor ChangedColour(176, 0, 96);
 
@@ -36,7 +46,7 @@ int nextMarkedRow(const QListWidget& list, int row, bool forward);
 // the font, text colour and tooltip it had before it was marked.
 void markTextBox(QLineEdit* box, bool changed, const QString& originalTip);
 
-// The words of the commands, in the window's language.
+// The words of the commands and their messages, in the window's language.
 struct CompareTexts {
     QString compare;     // "Сравнить с оригиналом…"
     QString compareFile; // with a file chosen in the open dialog
@@ -45,6 +55,15 @@ struct CompareTexts {
     QString next;        // F8
     QString previous;    // Shift+F8
     QString end;         // ends the comparison
+    QString noOriginal;  // %1 the missing NAME.bak; asks whether to choose a file
+    QString chooseTitle; // the open dialog's title
+    QString allFiles;    // its one file type
+    QString identical;   // %1 the original
+    QString patchTitle;  // the save dialog's title
+    QString patchType;   // its file type
+    QString patchWritten; // %1 the patch, %2 how many changes it holds
+    QString patchFailed;  // %1 the patch, %2 the reason
+    Language language = Language::Russian;
 };
 CompareTexts russianCompareTexts();
 CompareTexts englishCompareTexts();
@@ -67,5 +86,20 @@ struct CompareActions {
     void comparing(bool on, const QString& originalName = {}, bool canRevert = false);
 };
 CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const CompareTexts& texts);
+
+// The original to compare file with: its NAME.bak when there is one, or else (when the user agrees)
+// a file chosen in the open dialog; with chooseFile, the dialog's file at once. Messages go
+// under title.
+std::optional<std::filesystem::path> chooseOriginal(QWidget* window, Dialogs& dialogs, const CompareTexts& texts,
+                                                    const QString& title, const std::filesystem::path& file,
+                                                    bool chooseFile);
+
+// Selects the next (or previous) marked row of list as a click does; a beep when none is marked.
+void goToMarkedRow(QListWidget* list, ListClick& click, Dialogs& dialogs, bool forward);
+
+// Asks in the save dialog where to save the patch of file (NAME.patch.json offered), writes text
+// there all or nothing, and tells what was written (changes: how many it holds) or why not.
+void savePatchFile(QWidget* window, Dialogs& dialogs, const CompareTexts& texts, const QString& title,
+                   const std::filesystem::path& file, const std::string& text, std::size_t changes);
 
 } // namespace kvapp

@@ -19,7 +19,7 @@ protected:
         if (watched != parent() || event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        if (!isReturnKey(*key))
             return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
             return false;
@@ -31,6 +31,8 @@ private:
 };
 
 } // namespace
+
+bool isReturnKey(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
 
 void onReturnKey(QWidget* widget, std::function<bool()> action)
 {

@@ -4,9 +4,13 @@
 // own command such as opening the item chosen in a list.
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace kvapp {
+
+// Return, or Enter on the keypad, whatever the modifiers.
+bool isReturnKey(const QKeyEvent& key);
 
 // Runs action when Return or Enter (the keypad's too), without another modifier and not repeated,
 // is pressed in widget. When action returns true the key is used up; when it returns false (nothing

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor_pane.h"
 
+#include "common/compare_marks.h"
 #include "common/dialogs.h"
 #include "common/history_window.h"
 #include "common/list_click.h"
@@ -182,24 +183,65 @@ void EditorPane::SaveSelectedRecord()
         }
         values.push_back(*value);
     }
+    writeSelectedRecord(values);
+}
+
+bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
+{
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
+    if (!position)
+        return false;
     // The history takes the fields as they were before the write, and the backup is made first.
     if (context_.history && !context_.history->beforeWrite(context_.document.Path))
-        return;
+        return false;
     auto before = kv::klz::readFields(context_.document.Path, *position, table_);
     if (!before) {
         const Report report = fileErrorReport(FileAction::Save, before.error());
         context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
-        return;
+        return false;
     }
     auto written = kv::klz::writeFields(context_.document.Path, *position, table_, values);
     if (!written) {
         const Report report = fileErrorReport(FileAction::Save, written.error());
         context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
-        return;
+        return false;
     }
     if (context_.history)
         context_.history->recorded(saveStep(*position, *before, values));
     emit recordSaved(selectedIndex());
+    return true;
+}
+
+std::optional<std::vector<kv::FieldValue>> EditorPane::readSelectedRecord()
+{
+    const std::optional<std::int32_t> position = positionOf(selectedIndex());
+    if (!position)
+        return std::nullopt;
+    auto values = kv::klz::readFields(context_.document.Path, *position, table_);
+    if (!values) {
+        const Report report = fileErrorReport(FileAction::Show, values.error());
+        context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        return std::nullopt;
+    }
+    return std::move(*values);
+}
+
+void EditorPane::markItems(const std::function<bool(int row)>& changed)
+{
+    for (int row = 0; row < list_->count(); ++row)
+        kvapp::markListItem(list_->item(row), changed(row));
+}
+
+void EditorPane::markFields(std::span<const std::optional<kv::FieldValue>> originals)
+{
+    const char16_t separator = kvapp::localeDecimalSeparator();
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const bool changed = i < originals.size() && originals[i].has_value();
+        const QString tip = changed ? QStringLiteral("Оригинал: ") +
+                                          kvapp::toQString(kv::toFieldText(*originals[i], table_[i].type, separator))
+                                    : QString();
+        kvapp::markTextBox(boxes_[i], changed, tip);
+    }
 }
 
 void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }

@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QLabel;
@@ -59,6 +61,18 @@ public:
     int selectedIndex() const;
     // Shows the selected record again when one of steps (undone or made again) wrote into it.
     void reloadIfWritten(std::span<const kv::history::WriteStep> steps);
+
+    // Writes values (one per row of the table) into the selected record as a save does: the
+    // backup first, one step of the history, a failure told. False when nothing was written.
+    bool writeSelectedRecord(std::span<const kv::FieldValue> values);
+    // The selected record's fields as stored, or nullopt (no selection, or a failed read, told).
+    std::optional<std::vector<kv::FieldValue>> readSelectedRecord();
+    std::span<const kv::klz::FieldSpec> table() const noexcept { return table_; }
+
+    // The comparison's marks: the items whose records differ from the original's, and the boxes
+    // of the fields that differ (a row with the original's value), that value in the box's tooltip.
+    void markItems(const std::function<bool(int row)>& changed);
+    void markFields(std::span<const std::optional<kv::FieldValue>> originals);
 
 signals:
     // A record was read into the boxes, or its boxes were written into the file.

@@ -19,6 +19,7 @@
 #include "picture_label.h"
 #include "plan_window.h"
 #include "text/int_text.h"
+#include "tree_comparison.h"
 
 #include <QAction>
 #include <QDir>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
     buildPanes();
     buildPlan();
     addHistoryToMenus();
+    buildComparison();
     for (QFrame* overlay : {Frame01, pro, Frame2})
         overlay->raise();
     // The keyboard's way to the close pictures.
@@ -147,6 +149,8 @@ MainWindow::MainWindow(kvapp::Dialogs& dialogs, QWidget* parent) : QWidget(paren
 
     Form_Load();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar()
 {
@@ -317,6 +321,8 @@ void MainWindow::Command1_Click()
 void MainWindow::LoadDocument(const QString& path)
 {
     history_->reset();
+    endComparison();
+    updateCompareCommands(false);
     plan_->objectChanged(std::nullopt, {});
     List1->clear();
     for (PrimitiveKind kind : ListClearOrder)
@@ -338,6 +344,7 @@ void MainWindow::LoadDocument(const QString& path)
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
         return;
     }
+    updateCompareCommands(true);
 
     for (std::size_t i = 0; i < CountCaptions.size(); ++i) {
         const CountCaption& entry = CountCaptions[i];
@@ -371,6 +378,7 @@ void MainWindow::List1_Click(int row)
         dialogs_.message(this, report.title, report.text, kvapp::MessageIcon::Critical);
     }
     plan_->objectChanged(row, Label1->text() + QStringLiteral(": ") + List1->item(row)->text());
+    paintKindLists();
 }
 
 void MainWindow::ClearEditorFields()

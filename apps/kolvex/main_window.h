@@ -8,11 +8,19 @@
 #include "klz/object_search.h"
 #include "klz/plan_view.h"
 #include "klz/primitive_kind.h"
+#include "common/compare_marks.h"
+#include "history/write_history.h"
 
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -30,6 +38,7 @@ namespace kolvex {
 
 class EditorPane;
 class PlanWindow;
+class TreeComparison;
 using PlanRecordRef = kv::klz::PlanRecordRef;
 
 
@@ -37,6 +46,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(kvapp::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const kv::klz::KlzDocument& document() const noexcept { return Document; }
 
@@ -52,6 +62,31 @@ private:
     // Undo, redo and the history window (main_window_history.cpp).
     void buildHistory();
     void addHistoryToMenus();
+    // "Compare with the original" (main_window_compare.cpp): the marks of what differs from the
+    // original tree, F8 and Shift+F8 between the changed records, taking a record back, the patch.
+    void buildComparison();
+    // Comparing needs a tree that loaded.
+    void updateCompareCommands(bool loaded);
+    void CompareOriginal_Click();
+    void CompareFile_Click();
+    void RevertOriginal_Click();
+    void SavePatch_Click();
+    void compareWith(const std::filesystem::path& original);
+    void compareAll();
+    // After a write: compares the written records again (object: their owner, when known).
+    void recompareRecords(const std::vector<std::pair<kv::klz::PrimitiveKind, std::int64_t>>& records,
+                          std::optional<std::int32_t> object);
+    void recompareWritten(std::span<const kv::history::WriteStep> steps);
+    void paintComparison();
+    void paintKindLists();
+    // The marks of the fields of the record the pane shows (row: the one being shown).
+    void paintFields(EditorPane* editor, std::optional<int> row = std::nullopt);
+    void updateRevert();
+    void goToChange(bool forward);
+    void endComparison();
+    std::optional<std::int32_t> selectedObject() const;
+    std::int64_t recordOfItem(kv::klz::PrimitiveKind kind, int row) const;
+    EditorPane* shownPane() const;
 
     // The handlers keep the layout's names: control and event.
     // Start-up: kind buttons disabled and grey, the title, the overlay panes moved into place.
@@ -107,6 +142,8 @@ private:
     std::array<QPushButton*, 6> kindButtons_{}; // by kind
     PlanWindow* plan_ = nullptr;
     kvapp::SessionHistory* history_ = nullptr;
+    std::unique_ptr<TreeComparison> comparison_;
+    kvapp::CompareActions compareActions_;
 };
 
 } // namespace kolvex

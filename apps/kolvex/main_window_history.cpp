@@ -37,6 +37,7 @@ void MainWindow::buildHistory()
                                 plan_->recordSaved(PlanRecordRef{kind, static_cast<int>(i)});
                 }
             }
+            recompareWritten(moved);
         });
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "carindex_commands.h"
 
-#include "carindex_tool.h"
+#include "carindex_diff.h"
+#include "carindex_dump.h"
+#include "carindex_patch.h"
 
 #include <memory>
 
@@ -12,9 +14,11 @@ namespace {
 struct CarArguments {
     std::string file;
     std::string other;
-    std::string patch;
+    std::vector<std::string> patches;
     std::string format = "json";
+    std::int32_t record = 0;
     bool dryRun = false;
+    bool force = false;
 };
 
 } // namespace
@@ -35,22 +39,54 @@ void addCarIndexCommands(CLI::App& app, Console& console)
     });
 
     CLI::App* apply = group->add_subcommand(
-        "apply", "Write the names of a JSON patch into the car index, record by record, only where a name's text\n"
-                 "differs from the stored one. Every entry is checked first; when one is refused, nothing is written.");
+        "apply",
+        "Write the names of one or more JSON patches into the car index, record by record, in place. A patch\n"
+        "is a dump ({\"records\": ...}: the names whose text differs are written) or a list of changes, as\n"
+        "'carindex diff --format patch' writes it:\n"
+        "  {\"changes\": [{\"record\": 2, \"field\": \"carName\", \"from\": {\"text\": \"Old\"},\n"
+        "                \"to\": {\"text\": \"New\", \"bytes\": \"...\"}}]}\n"
+        "Given bytes are written as they stand and must encode the text. Every field is checked first:\n"
+        "one that holds \"from\" is written, one that holds \"to\" is already applied, any other value is a\n"
+        "conflict; on a conflict or a refused entry nothing is written (exit 1). The file must be whole\n"
+        "168-byte records, at most 82 (a shorter file grows as the editor grows it). A patch may be at\n"
+        "most 4 MB. The original is kept as CARINDEX.bak (once).");
     apply->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
-    apply->add_option("PATCH", arguments->patch, "the patch (JSON)")->required();
-    apply->add_flag("--dry-run", arguments->dryRun, "check the patch and list the changes, write nothing");
+    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
+    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
     apply->callback([&console, arguments] {
-        applyCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->patch), arguments->dryRun);
+        std::vector<std::filesystem::path> patches;
+        for (const std::string& patch : arguments->patches)
+            patches.push_back(pathFromUtf8(patch));
+        applyCarIndex(console, pathFromUtf8(arguments->file), patches, ApplyOptions{arguments->dryRun, arguments->force});
+    });
+
+    CLI::App* revert = group->add_subcommand(
+        "revert", "Write the original's fields back into the car index (every record, or one). ORIGINAL is\n"
+                  "typically CARINDEX.bak.");
+    revert->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
+    revert->add_option("ORIGINAL", arguments->other, "the car index whose fields are taken")->required();
+    revert->add_option("--record", arguments->record, "only this record (2 to 82)")->check(CLI::Range(2, 82));
+    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
+    revert->callback([&console, arguments] {
+        revertCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->record,
+                       arguments->dryRun);
     });
 
     CLI::App* diff = group->add_subcommand(
         "diff", "Compare two car indexes record by record. Exit status 0 when nothing differs, 1 when something does.");
     diff->add_option("A", arguments->file, "the first car index")->required();
     diff->add_option("B", arguments->other, "the second car index")->required();
-    diff->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    diff->add_option("--format", arguments->format,
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed field with its value in A (\"from\") and in B (\"to\"), for\n"
+                     "'carindex apply'")
+        ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
-        diffCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
+        const CarDiffFormat format = arguments->format == "patch" ? CarDiffFormat::Patch
+                                     : arguments->format == "text" ? CarDiffFormat::Text
+                                                                   : CarDiffFormat::Json;
+        diffCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), format);
     });
 }
 

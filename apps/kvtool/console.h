@@ -35,6 +35,12 @@ std::string quotedCut(std::string_view text);
 // "1 field", "2 fields".
 std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
+// How the apply and revert commands write: --dry-run lists, --force writes over conflicts.
+struct ApplyOptions {
+    bool dryRun = false;
+    bool force = false;
+};
+
 // A path given as UTF-8 text on the command line, and a path shown in a message.
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Path(const std::filesystem::path& path);

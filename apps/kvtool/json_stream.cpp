@@ -33,8 +33,8 @@ std::string jsonPointer(const JsonPath& path)
 
 namespace {
 
-// Characters of a stream as the parser takes them, remembering where the last minus sign stood:
-// the parser hands an integer over as its value only, and "-0" is not 0 to a single field.
+// The text as the parser takes it, read in large blocks, with the last characters taken and their
+// place: the parser hands an integer over as its value only, and "-0" is not 0 to a single field.
 class TrackedChars {
 public:
     using iterator_category = std::input_iterator_tag;
@@ -44,41 +44,59 @@ public:
     using reference = const char&;
 
     struct State {
-        std::istreambuf_iterator<char> at;
-        std::uint64_t taken = 0;    // characters read so far
-        std::uint64_t minusEnd = 0; // taken just after the last '-'
-        std::uint64_t line = 1;     // of the last character taken
-        std::uint64_t column = 0;
+        explicit State(std::istream& stream) : in(&stream), buffer(64 * 1024) {}
+
+        std::istream* in;
+        std::vector<char> buffer;
+        std::size_t at = 0;
+        std::size_t filled = 0;
+        std::uint32_t recent = 0; // the last four characters taken, the last in the low byte
+        std::size_t line = 1;     // of the last character taken
+        std::size_t column = 0;
+
+        bool atEnd()
+        {
+            if (at == filled) {
+                in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                filled = static_cast<std::size_t>(in->gcount());
+                at = 0;
+            }
+            return filled == 0;
+        }
+        // Whether the integer 0 just taken was written "-0": the token ends at the last
+        // character taken, or at the one before it (the parser takes one character past a number
+        // unless the text ends there).
+        bool negativeZero() const noexcept
+        {
+            constexpr std::uint32_t MinusZero = (std::uint32_t{'-'} << 8) | '0';
+            return (recent & 0xFFFFu) == MinusZero || ((recent >> 8) & 0xFFFFu) == MinusZero;
+        }
     };
 
     TrackedChars() = default;
-    explicit TrackedChars(State& state) : state_(&state) { current_ = peek(); }
+    explicit TrackedChars(State& state) : state_(&state) {}
 
-    const char& operator*() const { return current_; }
+    const char& operator*() const { return state_->buffer[state_->at]; }
     TrackedChars& operator++()
     {
-        ++state_->at;
-        ++state_->taken;
-        if (current_ == '-')
-            state_->minusEnd = state_->taken;
-        if (current_ == '\n') {
-            ++state_->line;
-            state_->column = 0;
+        State& s = *state_;
+        const char c = s.buffer[s.at++];
+        s.recent = (s.recent << 8) | static_cast<unsigned char>(c);
+        if (c == '\n') {
+            ++s.line;
+            s.column = 0;
         } else {
-            ++state_->column;
+            ++s.column;
         }
-        current_ = peek();
         return *this;
     }
     bool operator==(const TrackedChars& other) const { return atEnd() == other.atEnd(); }
     bool operator!=(const TrackedChars& other) const { return !(*this == other); }
 
 private:
-    bool atEnd() const { return !state_ || state_->at == std::istreambuf_iterator<char>(); }
-    char peek() const { return atEnd() ? '\0' : *state_->at; }
+    bool atEnd() const { return !state_ || state_->atEnd(); }
 
     State* state_ = nullptr;
-    char current_ = '\0';
 };
 
 class Builder final : public nlohmann::json_sax<json> {
@@ -94,11 +112,7 @@ public:
     bool boolean(bool value) override { return scalar(json(value)); }
     bool number_integer(number_integer_t value) override
     {
-        // The parser has taken the token and one character after it (none at the end).
-        const bool negativeZero = value == 0 && chars_ && chars_->minusEnd > 0 &&
-                                  (chars_->taken == chars_->minusEnd + 2 ||
-                                   (chars_->at == std::istreambuf_iterator<char>() && chars_->taken == chars_->minusEnd + 1));
-        return number(negativeZero ? "-0" : std::to_string(value));
+        return number(value == 0 && chars_ && chars_->negativeZero() ? "-0" : std::to_string(value));
     }
     bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
     bool number_float(number_float_t, const string_t& text) override { return number(text); }
@@ -242,7 +256,7 @@ private:
 
 JsonStream::Result JsonStream::parse(std::istream& in, const Handler& handler, std::size_t maxDepth)
 {
-    TrackedChars::State chars{std::istreambuf_iterator<char>(in)};
+    TrackedChars::State chars(in);
     Builder builder(handler, maxDepth, &chars);
     const bool parsed =
         json::sax_parse(TrackedChars(chars), TrackedChars(), &builder, json::input_format_t::json, true, true);

@@ -3,7 +3,9 @@
 // A JSON document read as a stream (nlohmann-json's SAX parser): elements are built one at a
 // time and handed to a handler as soon as they are complete, which may take them and so keep
 // memory to the size of one element. Numbers are kept as their text (a binary value holding it),
-// so that a single is read from its decimal, not through a double. Duplicate keys are told.
+// so that a single is read from its decimal, not through a double ("-0" stays "-0"). Duplicate
+// keys are told; a syntax error or a number out of range is told with its line and column, any
+// input it quotes cut short.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

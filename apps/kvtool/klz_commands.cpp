@@ -69,7 +69,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
     apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
     apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was overwritten");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
     apply->callback([&console, arguments] {
         std::vector<std::filesystem::path> patches;
         for (const std::string& patch : arguments->patches)
@@ -85,7 +85,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     CLI::Option* revertObject = revert->add_option("--object", arguments->object, "only this object (its index)");
     CLI::Option* revertKind = revert->add_option("--kind", arguments->kind, "only this kind of the object's records")
                                   ->needs(revertObject)
-                                  ->check(CLI::IsMember({"Face", "Box", "RotatedBox", "Cylinder", "Plane", "Sphere"}));
+                                  ->check(CLI::IsMember(kindWords()));
     CLI::Option* revertRecord =
         revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
     CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);
@@ -118,8 +118,9 @@ void addKlzCommands(CLI::App& app, Console& console)
     diff->add_option("A", arguments->tree, "the first tree")->required();
     diff->add_option("B", arguments->other, "the second tree")->required();
     diff->add_option("--format", arguments->format,
-                     "json (the default), text, or patch: a JSON patch that turns A into B, each changed field with\n"
-                     "its value in A (\"from\") and in B (\"to\"), for 'klz apply'")
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed field with its value in A (\"from\") and in B (\"to\"), for\n"
+                     "'klz apply'")
         ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
         const DiffFormat format = arguments->format == "patch" ? DiffFormat::Patch

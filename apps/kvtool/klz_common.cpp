@@ -22,6 +22,23 @@ std::string systemReason(const std::error_code& code)
 // Every word is a whole string literal, so its data ends in a zero.
 const char* kindName(PrimitiveKind kind) { return kindWord(kind).data(); }
 
+std::vector<std::string> kindWords()
+{
+    std::vector<std::string> words;
+    for (PrimitiveKind kind : AllKinds)
+        words.emplace_back(kindWord(kind));
+    return words;
+}
+
+std::string kindWordList()
+{
+    const std::vector<std::string> words = kindWords();
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return list;
+}
+
 std::string objectNameText(std::u16string_view name)
 {
     while (!name.empty() && name.back() == u'\0')

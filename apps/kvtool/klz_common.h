@@ -10,11 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvtool {
 
 // The kind's word (kv::klz::kindWord) as a C string, for the commands' text building.
 const char* kindName(kv::klz::PrimitiveKind kind);
+// Every kind's word, in section order, and as one text: "Face, Box, …, Plane or Sphere".
+std::vector<std::string> kindWords();
+std::string kindWordList();
 
 // An object's 30-character name as UTF-8 with the zero characters at its end left out (spaces
 // and any other padding stay).

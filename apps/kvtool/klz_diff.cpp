@@ -4,8 +4,8 @@
 #include "diff_writer.h"
 #include "io/binary_file.h"
 #include "klz/field_tables.h"
+#include "klz/tree_patch_text.h"
 #include "klz_common.h"
-#include "out_buffer.h"
 
 #include <optional>
 
@@ -123,20 +123,6 @@ std::string structural(const TreeDifference& d)
     return {};
 }
 
-void appendChange(std::string& out, const TreeDifference& d, bool first)
-{
-    const FieldSpec& field = fieldTable(d.kind)[d.row];
-    out += first ? "\n{" : ",\n{";
-    out += address(d);
-    out += ",\"field\":\"";
-    out += field.name;
-    out += "\",\"from\":";
-    appendValue(out, d.valueA, field.type, true);
-    out += ",\"to\":";
-    appendValue(out, d.valueB, field.type, true);
-    out += '}';
-}
-
 } // namespace
 
 void diffKlz(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, DiffFormat format,
@@ -157,20 +143,18 @@ void diffKlz(Console& console, const std::filesystem::path& a, const std::filesy
 
     if (format == DiffFormat::Patch) {
         // The patch is printed whole or not at all: a difference it cannot hold refuses it.
-        std::string changes;
-        std::size_t count = 0;
+        std::vector<TreeDifference> fields;
         std::vector<std::string> refusals;
         std::size_t refused = 0;
         auto done = diffTrees(treeA, treeB, [&](const TreeDifference& d) {
-            if (d.what != TreeDifference::What::Field) {
-                if (refusals.size() < 20)
-                    refusals.push_back(structural(d));
-                ++refused;
+            if (d.what == TreeDifference::What::Field) {
+                if (refused == 0)
+                    fields.push_back(d);
                 return;
             }
-            if (refused == 0)
-                appendChange(changes, d, count == 0);
-            ++count;
+            if (refusals.size() < 20)
+                refusals.push_back(structural(d));
+            ++refused;
         }, keptLimit);
         if (!done)
             return failedRead(done.error());
@@ -183,15 +167,8 @@ void diffKlz(Console& console, const std::filesystem::path& a, const std::filesy
                          "the trees differ in more than field values; a patch holds field values only");
             return;
         }
-        OutBuffer out(console.out);
-        out.text = "{\"kvtool\":\"klz patch\",\"a\":";
-        appendJsonString(out.text, utf8Path(a));
-        out.text += ",\"b\":";
-        appendJsonString(out.text, utf8Path(b));
-        out.text += ",\"changes\":[";
-        out.flush();
-        console.out << changes << (count > 0 ? "\n]}\n" : "]}\n");
-        if (count > 0 && console.status == Exit::Done)
+        console.out << klzPatchText(fields, a, b);
+        if (!fields.empty() && console.status == Exit::Done)
             console.status = Exit::Refused;
         return;
     }

@@ -10,11 +10,6 @@
 
 namespace kvtool {
 
-struct ApplyOptions {
-    bool dryRun = false;
-    bool force = false;
-};
-
 void applyKlzPatches(Console& console, const std::filesystem::path& tree, const std::vector<std::filesystem::path>& patches,
                      ApplyOptions options);
 

@@ -134,7 +134,7 @@ private:
         const json& kind = entry["kind"];
         const auto found = kind.is_string() ? kv::klz::kindOfWord(kind.get<std::string>()) : std::nullopt;
         if (!found)
-            refuse(where + "/kind", "unknown kind: Face, Box, RotatedBox, Cylinder, Plane or Sphere");
+            refuse(where + "/kind", "unknown kind: " + kindWordList());
         return found;
     }
 

@@ -3,11 +3,16 @@
 
 #include "filecommit/file_commit.h"
 #include "textdb_dump.h"
+#include "textdb_patch.h"
 #include "interchange/csv.h"
 #include "interchange/format_of_name.h"
 #include "interchange/po.h"
 #include "interchange/utf8.h"
 #include "textdb/translation.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
+
+#include "io/binary_file.h"
 
 #include <algorithm>
 #include <fstream>
@@ -28,11 +33,16 @@ using kv::interchange::ExchangeFormat;
 std::optional<ExchangeFormat> formatOf(const std::filesystem::path& path, Console& console)
 {
     const auto format = kv::interchange::formatOfName(path);
-    if (!format || *format == ExchangeFormat::Workbook) {
-        console.fail(Exit::Unusable, path, {}, "the name must end in .po, .pot (gettext PO), .csv or .txt (CSV)");
-        return std::nullopt;
-    }
+    if (!format)
+        console.fail(Exit::Unusable, path, {},
+                     "the name must end in .po, .pot (gettext PO), .csv, .txt (CSV) or .xlsx (workbook)");
     return format;
+}
+
+// "1 problem", "2 problems".
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 std::string systemReason(const TextDbError& error)
@@ -85,49 +95,104 @@ kv::textdb::CommitStep replaceFileStep()
     };
 }
 
-// The file's bytes, or a message on console.
+// The file's bytes, or a message on console with the system's reason.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, Console& console)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        console.fail(Exit::Unusable, path, {}, "cannot be opened for reading");
+    const auto fail = [&](const char* what, const kv::FileError& error) {
+        console.fail(Exit::Unusable, path, {}, std::string(what) + " (" + error.system.message() + ")");
         return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        console.fail(Exit::Unusable, path, {}, "cannot be read");
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
+    };
+    auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
+    if (!file)
+        return fail("cannot be opened for reading", file.error());
+    auto size = file->size();
+    if (!size)
+        return fail("cannot be read", size.error());
+    std::string bytes(static_cast<std::size_t>(*size), '\0');
+    if (auto read = file->readAt(0, std::as_writable_bytes(std::span(bytes))); !read)
+        return fail("cannot be read", read.error());
+    return bytes;
 }
 
 struct ExportArguments {
     std::string database;
     std::string out;
+    std::string format;
 };
+
+// The workbook of every text, or a message on console.
+std::optional<kv::workbook::WrittenWorkbook> exportWorkbook(const std::filesystem::path& database, Console& console)
+{
+    const auto texts = kv::textdb::exportTexts(database);
+    if (!texts) {
+        console.fail(exitOf(texts.error()), database, {}, describe(texts.error()));
+        return std::nullopt;
+    }
+    std::vector<kv::workbook::TableRow> rows;
+    rows.reserve(texts->size());
+    for (const auto& text : *texts)
+        rows.push_back({text.key, text.image, text.text, {}});
+    std::error_code noTemp;
+    const auto scratch = std::filesystem::temp_directory_path(noTemp);
+    auto written = kv::workbook::writeTranslationWorkbook(rows, noTemp ? std::filesystem::path(".") : scratch);
+    if (!written) {
+        console.fail(Exit::Refused, {}, {}, written.error().message);
+        return std::nullopt;
+    }
+    for (const auto& key : written->leftOut)
+        console.err << "kvtool: " << key << ": its text is longer than " << kv::workbook::CellLimit
+                    << " characters, more than a workbook's cell holds: left out (export to PO for it)\n";
+    return std::move(*written);
+}
 
 void runExport(const ExportArguments& arguments, Console& console)
 {
     const auto database = pathFromUtf8(arguments.database);
     const auto out = pathFromUtf8(arguments.out);
-    const auto format = formatOf(out, console);
+    const bool toStdout = arguments.out == "-";
+    std::optional<ExchangeFormat> format;
+    if (!arguments.format.empty()) {
+        format = arguments.format == "po" ? ExchangeFormat::Po : ExchangeFormat::Csv;
+    } else if (toStdout) {
+        console.fail(Exit::Unusable, out, {}, "writing to standard output (-) needs --format po or --format csv");
+        return;
+    } else {
+        format = formatOf(out, console);
+    }
     if (!format)
         return;
-    const auto file = kv::textdb::exportFile(
-        database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
-        utf8Path(database.filename()));
-    if (!file) {
-        console.fail(exitOf(file.error()), database, {}, describe(file.error()));
+    std::string bytes;
+    std::size_t texts = 0;
+    if (*format == ExchangeFormat::Workbook) {
+        auto workbook = exportWorkbook(database, console);
+        if (!workbook)
+            return;
+        bytes = std::move(workbook->bytes);
+        texts = workbook->rows;
+    } else {
+        auto file = kv::textdb::exportFile(
+            database, *format == ExchangeFormat::Po ? kv::textdb::ExportFormat::Po : kv::textdb::ExportFormat::Csv,
+            kv::textdb::exportHeader(database, out));
+        if (!file) {
+            console.fail(exitOf(file.error()), database, {}, describe(file.error()));
+            return;
+        }
+        bytes = std::move(file->bytes);
+        texts = file->texts;
+    }
+    if (toStdout) {
+        console.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        console.out.flush();
+        if (!console.out)
+            console.fail(Exit::Refused, "-", {}, "cannot write to standard output");
         return;
     }
-    const std::string& bytes = file->bytes;
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     if (auto written = kv::filecommit::replaceFile(out, std::span<const std::byte>(data, bytes.size())); !written) {
         console.fail(Exit::Refused, out, {}, written.error().reason);
         return;
     }
-    console.out << "exported " << file->texts << " texts to " << utf8Path(out) << '\n';
+    console.out << "exported " << counted(texts, "text", "texts") << " to " << utf8Path(out) << '\n';
 }
 
 struct ImportArguments {
@@ -136,16 +201,41 @@ struct ImportArguments {
     bool dryRun = false;
     bool skipProblems = false;
     bool byKey = false;
+    bool verbose = false;
 };
 
-void printPlan(const kv::textdb::ImportPlan& plan, Console& console)
+// Each line of text after prefix.
+void printLines(std::ostream& out, std::string_view prefix, std::string_view text)
 {
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out << prefix << line << '\n';
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void printPlan(const kv::textdb::ImportResult& result, Console& console)
+{
+    const auto& plan = result.plan;
     for (const auto& problem : plan.problems)
         console.out << kv::textdb::describeProblem(problem) << '\n';
     for (const auto& differs : plan.sourceDiffers)
         console.out << differs.key << ": source differs from the database's text (applied by key)\n";
+    for (const auto& fuzzy : plan.fuzzy)
+        console.out << fuzzy.key << ": marked fuzzy, left out (line " << fuzzy.line << ")\n";
+    for (const auto& change : result.preview) {
+        console.out << change.key << ": changes\n";
+        printLines(console.out, "  - ", change.oldText);
+        printLines(console.out, "  + ", change.newText);
+    }
     console.out << plan.changes.size() << " to change, " << plan.unchanged << " unchanged, " << plan.untranslated
-                << " untranslated, " << plan.fuzzy << " fuzzy, " << plan.problems.size() << " problems\n";
+                << " untranslated, " << plan.fuzzy.size() << " fuzzy, "
+                << counted(plan.withProblems, "with a problem", "with problems") << '\n';
 }
 
 void runImport(const ImportArguments& arguments, Console& console)
@@ -158,7 +248,9 @@ void runImport(const ImportArguments& arguments, Console& console)
     auto bytes = readWholeFile(in, console);
     if (!bytes)
         return;
-    auto units = *format == ExchangeFormat::Po ? kv::interchange::readPo(*bytes) : kv::interchange::readCsv(*bytes);
+    auto units = *format == ExchangeFormat::Po         ? kv::interchange::readPo(*bytes)
+                 : *format == ExchangeFormat::Workbook ? kv::workbook::readWorkbookUnits(*bytes)
+                                                       : kv::interchange::readCsv(*bytes);
     bytes.reset();
     if (!units) {
         const auto& error = units.error();
@@ -171,19 +263,21 @@ void runImport(const ImportArguments& arguments, Console& console)
     const ImportWrite write = arguments.dryRun        ? ImportWrite::None
                               : arguments.skipProblems ? ImportWrite::SkippingProblems
                                                        : ImportWrite::WithoutProblems;
-    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey}, write, replaceFileStep());
+    const auto done =
+        kv::textdb::importTexts(database, *units, {arguments.byKey, arguments.verbose}, write, replaceFileStep());
     if (!done) {
         console.fail(exitOf(done.error()), database, {}, describe(done.error()));
         return;
     }
     const auto& plan = done->plan;
-    printPlan(plan, console);
+    printPlan(*done, console);
     if (done->written) {
-        console.out << "wrote " << plan.changes.size() << " changed texts to " << utf8Path(database) << '\n';
+        console.out << "wrote " << counted(plan.changes.size(), "changed text", "changed texts") << " to "
+                    << utf8Path(database) << '\n';
     } else if (!plan.problems.empty() && !arguments.skipProblems) {
         console.fail(Exit::Refused, in, {},
-                     std::to_string(plan.problems.size()) +
-                         " problems: nothing was written (--skip-problems writes the other changes)");
+                     counted(plan.withProblems, "text has a problem", "texts have problems") +
+                         ": nothing was written (--skip-problems writes the other changes)");
     } else if (arguments.dryRun && !plan.changes.empty()) {
         console.out << "dry run: nothing was written\n";
     }
@@ -193,17 +287,24 @@ struct TextDbDumpArguments {
     std::string file;
     std::string other;
     std::string format = "json";
+    bool offsets = false;
+    std::vector<std::string> patches;
+    std::string key;
+    bool dryRun = false;
+    bool force = false;
 };
 
 void addDumpAndDiff(CLI::App& group, Console& console)
 {
     auto arguments = std::make_shared<TextDbDumpArguments>();
     CLI::App* dump = group.add_subcommand(
-        "dump", "Print every index entry: its number, id, text offset, a mission's image name, and its whole text.");
+        "dump", "Print every index entry: its number, id, a mission's image name, and its whole text (with\n"
+                "--offsets, its text offset too).");
     dump->add_option("DATABASE", arguments->file, "the text database")->required();
     dump->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    dump->add_flag("--offsets", arguments->offsets, "give each entry's text offset");
     dump->callback([&console, arguments] {
-        dumpTextDb(console, pathFromUtf8(arguments->file), arguments->format == "json");
+        dumpTextDb(console, pathFromUtf8(arguments->file), arguments->format == "json", arguments->offsets);
     });
 
     CLI::App* diff = group.add_subcommand(
@@ -211,9 +312,49 @@ void addDumpAndDiff(CLI::App& group, Console& console)
                 "Exit status 0 when nothing differs, 1 when something does.");
     diff->add_option("A", arguments->file, "the first database")->required();
     diff->add_option("B", arguments->other, "the second database")->required();
-    diff->add_option("--format", arguments->format, "json (the default) or text")->check(CLI::IsMember({"json", "text"}));
+    diff->add_option("--format", arguments->format,
+                     "json (the default), text, or patch: a JSON patch that turns A into B,\n"
+                     "each changed text by key with its text in A (\"from\") and in B (\"to\"),\n"
+                     "for 'textdb apply'; entries added or removed refuse it (exit 2)")
+        ->check(CLI::IsMember({"json", "text", "patch"}));
     diff->callback([&console, arguments] {
-        diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
+        if (arguments->format == "patch")
+            diffTextDbPatch(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other));
+        else
+            diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
+    });
+
+    CLI::App* apply = group.add_subcommand(
+        "apply",
+        "Write the texts of one or more JSON patches into the database, as 'textdb diff --format patch'\n"
+        "writes them:\n"
+        "  {\"changes\": [{\"key\": \"5000\", \"from\": \"Old text\", \"to\": \"New text\"}]}\n"
+        "keyed as the translation files key the entries (id, id#2 for an id's second entry). Every text is\n"
+        "checked first: one that holds \"from\" is written, one that holds \"to\" is already applied, any\n"
+        "other is a conflict; on a conflict or a refused entry nothing is written (exit 1). Without \"from\"\n"
+        "a text is written wherever it differs. The database is replaced in one step, the original kept as\n"
+        "DATABASE.bak (once). A patch may be at most 16 times the database's size (64 MB at least).");
+    apply->add_option("DATABASE", arguments->file, "the text database to change")->required();
+    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
+    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
+    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
+    apply->callback([&console, arguments] {
+        std::vector<std::filesystem::path> patches;
+        for (const std::string& patch : arguments->patches)
+            patches.push_back(pathFromUtf8(patch));
+        applyTextDb(console, pathFromUtf8(arguments->file), patches, ApplyOptions{arguments->dryRun, arguments->force});
+    });
+
+    CLI::App* revert = group.add_subcommand(
+        "revert", "Write the original's texts back into the database (every changed text, or one key's).\n"
+                  "ORIGINAL is typically DATABASE.bak.");
+    revert->add_option("DATABASE", arguments->file, "the text database to change")->required();
+    revert->add_option("ORIGINAL", arguments->other, "the database whose texts are taken")->required();
+    revert->add_option("--key", arguments->key, "only this entry's text (id, or id#n)");
+    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
+    revert->callback([&console, arguments] {
+        revertTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->key,
+                     arguments->dryRun);
     });
 }
 
@@ -227,7 +368,10 @@ void addTextDbExportCommand(CLI::App& group, Console& console)
                     "translation). Each entry's key is its id (id#n for the n-th entry of an id that occurs more\n"
                     "than once).");
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
-    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole)")->required();
+    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole), or - for standard output")
+        ->required();
+    command->add_option("--format", arguments->format, "po or csv, whatever OUT's name (needed for -)")
+        ->check(CLI::IsMember({"po", "csv"}));
     command->callback([arguments, &console] { runExport(*arguments, console); });
 }
 
@@ -243,6 +387,8 @@ void addTextDbImportCommand(CLI::App& group, Console& console)
     command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
     command->add_flag("--skip-problems", arguments->skipProblems,
                       "write the changes that have no problem, leaving out those that have");
+    command->add_flag("--verbose", arguments->verbose,
+                      "print each change too: its key, the text as it is (-) and as it will be (+)");
     command->add_flag("--by-key", arguments->byKey,
                       "apply each translation to its key's entry even where the file's source text is no\n"
                       "longer the database's (listed as \"source differs\")");

@@ -114,7 +114,7 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
-void dumpTextDb(Console& console, const std::filesystem::path& path, bool asJson)
+void dumpTextDb(Console& console, const std::filesystem::path& path, bool asJson, bool offsets)
 {
     std::uint64_t size = 0;
     const auto entries = readEntries(console, path, size);
@@ -132,14 +132,16 @@ void dumpTextDb(Console& console, const std::filesystem::path& path, bool asJson
         const std::string body = entry.text ? quoted(*entry.text) : std::string("null");
         if (asJson) {
             text += entry.number == 1 ? "\n{" : ",\n{";
-            text += "\"entry\":" + std::to_string(entry.number) + ",\"id\":" + std::to_string(entry.id) +
-                    ",\"offset\":" + std::to_string(entry.textOffset);
+            text += "\"entry\":" + std::to_string(entry.number) + ",\"id\":" + std::to_string(entry.id);
+            if (offsets)
+                text += ",\"offset\":" + std::to_string(entry.textOffset);
             if (entry.mission)
                 text += ",\"image\":" + quoted(utf8(missionImageName(entry.id)));
             text += ",\"text\":" + body + '}';
         } else {
-            text += "entry " + std::to_string(entry.number) + " id " + std::to_string(entry.id) + " @" +
-                    std::to_string(entry.textOffset);
+            text += "entry " + std::to_string(entry.number) + " id " + std::to_string(entry.id);
+            if (offsets)
+                text += " @" + std::to_string(entry.textOffset);
             if (entry.mission)
                 text += " image " + utf8(missionImageName(entry.id));
             text += ' ' + body + '\n';

@@ -9,7 +9,8 @@
 
 namespace kvtool {
 
-void dumpTextDb(Console& console, const std::filesystem::path& path, bool json);
+// The text offsets are left out unless asked for, so that a longer text changes its own line alone.
+void dumpTextDb(Console& console, const std::filesystem::path& path, bool json, bool offsets);
 void diffTextDb(Console& console, const std::filesystem::path& a, const std::filesystem::path& b, bool json);
 
 } // namespace kvtool

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "values.h"
 
+#include "klz/tree_patch_text.h"
+
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <bit>
 #include <charconv>
-#include <cmath>
 
 namespace kvtool {
 
@@ -17,30 +16,6 @@ constexpr std::uint32_t PositiveInf = 0x7F800000u;
 constexpr std::uint32_t NegativeInf = 0xFF800000u;
 
 bool isNaNBits(std::uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0; }
-
-void appendInteger(std::string& out, std::int64_t value)
-{
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(digits.data(), end);
-}
-
-// The non-finite single's text, or an empty view for a finite one.
-void appendNonFinite(std::string& out, std::uint32_t bits)
-{
-    if (bits == PositiveInf) {
-        out += "Inf";
-    } else if (bits == NegativeInf) {
-        out += "-Inf";
-    } else if (bits == QuietNaN) {
-        out += "NaN";
-    } else {
-        constexpr char Hex[] = "0123456789ABCDEF";
-        out += "NaN:0x";
-        for (int shift = 28; shift >= 0; shift -= 4)
-            out += Hex[(bits >> shift) & 0xF];
-    }
-}
 
 } // namespace
 
@@ -56,27 +31,13 @@ const char* typeName(kv::FieldType type)
 
 void appendValue(std::string& out, kv::FieldValue value, kv::FieldType type, bool json)
 {
-    switch (type) {
-    case kv::FieldType::U8: appendInteger(out, value.asU8()); return;
-    case kv::FieldType::I16: appendInteger(out, value.asI16()); return;
-    case kv::FieldType::F32: break;
+    const std::size_t start = out.size();
+    kv::klz::appendFieldJson(out, value, type);
+    // Plain text: a non-finite single without its quotes.
+    if (!json && out.size() > start && out[start] == '"') {
+        out.pop_back();
+        out.erase(start, 1);
     }
-    const float single = std::bit_cast<float>(value.bits);
-    if (!std::isfinite(single)) {
-        if (json)
-            out += '"';
-        appendNonFinite(out, value.bits);
-        if (json)
-            out += '"';
-        return;
-    }
-    std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), single).ptr;
-    const std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
-    out += text;
-    // Negative zero is written as a decimal, so that it stays a float to any JSON reader.
-    if (text == "-0")
-        out += ".0";
 }
 
 std::string valueText(kv::FieldValue value, kv::FieldType type, bool json)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "edit_text_dialog.h"
 
+#include "common/keyboard.h"
 #include "common/qt_text.h"
 #include "common/style.h"
 #include "text/line_breaks.h"
@@ -104,7 +105,7 @@ bool EditTextDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (kvapp::isReturnKey(*key)) {
             const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
             if (modifiers == Qt::NoModifier)
                 ok_->click();

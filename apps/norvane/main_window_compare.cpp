@@ -7,11 +7,8 @@
 #include "main_window.h"
 
 #include "common/dialogs.h"
-#include "common/file_errors.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
-#include "filecommit/file_commit.h"
-#include "history/backup.h"
 #include "interchange/utf8.h"
 #include "messages.h"
 #include "textdb/change_text.h"
@@ -55,27 +52,18 @@ void MainWindow::CompareOriginal_Click()
 {
     if (DatabasePath.isEmpty())
         return;
-    const std::filesystem::path backup = kv::history::backupPath(kvapp::toPath(DatabasePath));
-    std::error_code ec;
-    if (std::filesystem::exists(backup, ec)) {
-        compareWith(backup);
-        return;
-    }
-    const QString text = QStringLiteral("There is no original: %1 does not exist. It is made beside the database when "
-                                        "the database is first changed.\n\nChoose a database to compare with?")
-                             .arg(shown(backup));
-    if (dialogs_.confirm(this, QString(), text, kvapp::MessageIcon::Exclamation))
-        CompareFile_Click();
+    if (const auto original =
+            kvapp::chooseOriginal(this, dialogs_, kvapp::englishCompareTexts(), QString(), kvapp::toPath(DatabasePath), false))
+        compareWith(*original);
 }
 
 void MainWindow::CompareFile_Click()
 {
     if (DatabasePath.isEmpty())
         return;
-    const auto chosen =
-        dialogs_.openFile(this, {QStringLiteral("Compare with a database"), QStringLiteral("All files"), QStringLiteral("*")});
-    if (chosen)
-        compareWith(kvapp::toPath(*chosen));
+    if (const auto original =
+            kvapp::chooseOriginal(this, dialogs_, kvapp::englishCompareTexts(), QString(), kvapp::toPath(DatabasePath), true))
+        compareWith(*original);
 }
 
 void MainWindow::compareWith(const std::filesystem::path& original)
@@ -94,7 +82,7 @@ void MainWindow::compareWith(const std::filesystem::path& original)
     };
     const auto& diffs = comparison_->diffs;
     if (diffs.empty())
-        dialogs_.message(this, QString(), QStringLiteral("The database does not differ from the original %1.").arg(shown(original)),
+        dialogs_.message(this, QString(), kvapp::englishCompareTexts().identical.arg(shown(original)),
                          kvapp::MessageIcon::Information);
     else if (std::none_of(diffs.begin(), diffs.end(), listed))
         dialogs_.message(this, QString(),
@@ -141,14 +129,8 @@ void MainWindow::endComparison()
 
 void MainWindow::goToChange(bool forward)
 {
-    if (!comparison_)
-        return;
-    const int row = kvapp::nextMarkedRow(*List1, List1->selectedItems().isEmpty() ? -1 : List1->currentRow(), forward);
-    if (row < 0) {
-        dialogs_.beep();
-        return;
-    }
-    List1Click->selectRow(row);
+    if (comparison_)
+        kvapp::goToMarkedRow(List1, *List1Click, dialogs_, forward);
 }
 
 void MainWindow::RevertOriginal_Click()
@@ -198,22 +180,8 @@ void MainWindow::SavePatch_Click()
                          kvapp::MessageIcon::Exclamation);
         return;
     }
-    const QFileInfo file(DatabasePath);
-    const auto path = dialogs_.saveFile(this, {QStringLiteral("Save the changes as a patch"), QStringLiteral("JSON patch"),
-                                               QStringLiteral("json"), file.completeBaseName() + QStringLiteral(".patch.json")});
-    if (!path)
-        return;
-    const auto written = kv::filecommit::replaceFile(kvapp::toPath(*path), std::as_bytes(std::span(*text)));
-    if (!written) {
-        dialogs_.message(this, QString(),
-                         QStringLiteral("The patch %1 was not written (%2).")
-                             .arg(kvapp::displayPath(*path), kvapp::failureCause(written.error().system, kvapp::Language::English)),
-                         kvapp::MessageIcon::Exclamation);
-        return;
-    }
-    dialogs_.message(this, QString(),
-                     QStringLiteral("The patch %1 was written. Changed texts: %2.").arg(kvapp::displayPath(*path)).arg(comparison_->diffs.size()),
-                     kvapp::MessageIcon::Information);
+    kvapp::savePatchFile(this, dialogs_, kvapp::englishCompareTexts(), QString(), comparison_->database, *text,
+                         comparison_->diffs.size());
 }
 
 } // namespace norvane

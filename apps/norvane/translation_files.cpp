@@ -11,7 +11,10 @@
 #include "messages.h"
 #include "textdb/database_file.h"
 #include "textdb/translation.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <variant>
 
 namespace norvane {
 
@@ -32,7 +36,8 @@ QString textCount(std::size_t n) { return n == 1 ? QStringLiteral("1 text") : QS
 const std::vector<kvapp::FileType>& exportTypes()
 {
     static const std::vector<kvapp::FileType> types = {{QStringLiteral("gettext PO"), QStringLiteral("po")},
-                                                       {QStringLiteral("CSV"), QStringLiteral("csv")}};
+                                                       {QStringLiteral("CSV"), QStringLiteral("csv")},
+                                                       {QStringLiteral("Excel workbook"), QStringLiteral("xlsx")}};
     return types;
 }
 
@@ -68,6 +73,43 @@ std::optional<QString> writeWhole(const QString& path, const std::string& bytes)
 
 } // namespace
 
+namespace {
+
+// The export's bytes in the format, the texts written and the keys left out, or what failed.
+struct ExportBytes {
+    std::string bytes;
+    std::size_t texts = 0;
+    std::vector<std::string> leftOut;
+};
+
+std::variant<ExportBytes, QString> exportBytes(const QString& databasePath, const QString& target,
+                                               kv::interchange::ExchangeFormat format)
+{
+    using kv::interchange::ExchangeFormat;
+    const auto path = kvapp::toPath(databasePath);
+    if (format != ExchangeFormat::Workbook) {
+        auto file = kv::textdb::exportFile(path, format == ExchangeFormat::Csv ? kv::textdb::ExportFormat::Csv
+                                                                               : kv::textdb::ExportFormat::Po,
+                                           kv::textdb::exportHeader(path, kvapp::toPath(target)));
+        if (!file)
+            return translationFailureText(TranslationStep::Export, file.error());
+        return ExportBytes{std::move(file->bytes), file->texts, {}};
+    }
+    const auto texts = kv::textdb::exportTexts(path);
+    if (!texts)
+        return translationFailureText(TranslationStep::Export, texts.error());
+    std::vector<kv::workbook::TableRow> rows;
+    rows.reserve(texts->size());
+    for (const auto& text : *texts)
+        rows.push_back({text.key, text.image, text.text, {}});
+    auto workbook = kv::workbook::writeTranslationWorkbook(rows, kvapp::toPath(QDir::tempPath()));
+    if (!workbook)
+        return QStringLiteral("The texts were not exported: %1.").arg(QString::fromStdString(workbook.error().message));
+    return ExportBytes{std::move(workbook->bytes), workbook->rows, std::move(workbook->leftOut)};
+}
+
+} // namespace
+
 void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath)
 {
     const QFileInfo database(databasePath);
@@ -76,25 +118,30 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     if (!chosen)
         return;
     const auto [target, format] = exportTarget(*chosen);
-    const auto file = kv::textdb::exportFile(kvapp::toPath(databasePath),
-                                             format == kv::interchange::ExchangeFormat::Csv ? kv::textdb::ExportFormat::Csv
-                                                                                            : kv::textdb::ExportFormat::Po,
-                                             database.fileName().toStdString());
-    if (!file) {
-        dialogs.message(window, QString(), translationFailureText(TranslationStep::Export, file.error()),
-                        kvapp::MessageIcon::Exclamation);
+    auto made = exportBytes(databasePath, target, format);
+    if (const auto* failed = std::get_if<QString>(&made)) {
+        dialogs.message(window, QString(), *failed, kvapp::MessageIcon::Exclamation);
         return;
     }
-    const std::string& bytes = file->bytes;
-    if (const auto failed = writeWhole(target, bytes)) {
+    const auto& file = std::get<ExportBytes>(made);
+    if (const auto failed = writeWhole(target, file.bytes)) {
         dialogs.message(window, QString(),
                         QStringLiteral("The texts were not exported: writing %1 failed (%2).").arg(native(target), *failed),
                         kvapp::MessageIcon::Exclamation);
         return;
     }
-    dialogs.message(window, QString(),
-                    QStringLiteral("%1 exported to %2.").arg(textCount(file->texts), native(target)),
-                    kvapp::MessageIcon::Information);
+    QString text = QStringLiteral("%1 exported to %2.").arg(textCount(file.texts), native(target));
+    if (!file.leftOut.empty()) {
+        QStringList keys;
+        for (const auto& key : file.leftOut)
+            keys << QString::fromStdString(key);
+        text += QStringLiteral("\n\nLeft out, each longer than a workbook's cell holds (%1 characters): %2. "
+                               "Export to PO for them.")
+                    .arg(kv::workbook::CellLimit)
+                    .arg(keys.join(QStringLiteral(", ")));
+    }
+    dialogs.message(window, QString(), text,
+                    file.leftOut.empty() ? kvapp::MessageIcon::Information : kvapp::MessageIcon::Exclamation);
 }
 
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
@@ -104,14 +151,14 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         dialogs.message(parent, QString(), QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what),
                         kvapp::MessageIcon::Exclamation);
     };
-    const auto chosen = dialogs.openFile(window, {QStringLiteral("Import texts"), QStringLiteral("PO or CSV"),
-                                                  QStringLiteral("*.po *.pot *.csv")});
+    const auto chosen = dialogs.openFile(window, {QStringLiteral("Import texts"), QStringLiteral("PO, CSV or workbook"),
+                                                  QStringLiteral("*.po *.pot *.csv *.txt *.xlsx")});
     if (!chosen)
         return;
     const auto format = formatOf(*chosen);
-    if (!format || *format == kv::interchange::ExchangeFormat::Workbook) {
-        refuse(window, QStringLiteral("the name of %1 does not say its format: it must end in .po or .pot (gettext PO) "
-                                      "or .csv (CSV).").arg(native(*chosen)));
+    if (!format) {
+        refuse(window, QStringLiteral("the name of %1 does not say its format: it must end in .po or .pot (gettext PO), "
+                                      ".csv or .txt (CSV) or .xlsx (workbook).").arg(native(*chosen)));
         return;
     }
     QFile file(*chosen);
@@ -122,7 +169,10 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
     const QByteArray bytes = file.readAll();
     file.close();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    auto units = *format == kv::interchange::ExchangeFormat::Csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+    using kv::interchange::ExchangeFormat;
+    auto units = *format == ExchangeFormat::Csv        ? kv::interchange::readCsv(text)
+                 : *format == ExchangeFormat::Workbook ? kv::workbook::readWorkbookUnits(text)
+                                                       : kv::interchange::readPo(text);
     if (!units) {
         const auto& error = units.error();
         refuse(window, QStringLiteral("%1, line %2, column %3: %4.")
@@ -154,7 +204,8 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
         auto plan = kv::textdb::planImport(*read, *given, {byKey});
         return plan ? std::move(*plan) : kv::textdb::ImportPlan{};
     };
-    auto* dialog = new ImportPlanDialog(native(*chosen), planner, window);
+    const auto previewOf = [read](const kv::textdb::ImportPlan& plan) { return kv::textdb::previewChanges(*read, plan); };
+    auto* dialog = new ImportPlanDialog(native(*chosen), planner, previewOf, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &ImportPlanDialog::confirmed, dialog, [=, &dialogs] {
         // Nothing is written over a database that changed since the plan was made.

@@ -10,8 +10,6 @@
 #include "common/file_errors.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
-#include "filecommit/file_commit.h"
-#include "history/backup.h"
 #include "messages.h"
 
 #include <QFileInfo>
@@ -62,24 +60,14 @@ void MainWindow::buildComparison()
 
 void MainWindow::CompareOriginal_Click()
 {
-    const std::filesystem::path backup = kv::history::backupPath(Index.File.path());
-    std::error_code ec;
-    if (std::filesystem::exists(backup, ec)) {
-        compareWith(backup);
-        return;
-    }
-    const QString text = QStringLiteral("Оригинала нет: файла %1 не существует. Он появляется рядом с файлом при первом "
-                                        "сохранении.\n\nВыбрать файл, с которым сравнить?")
-                             .arg(shown(backup));
-    if (dialogs_.confirm(this, formCaption(), text, kvapp::MessageIcon::Exclamation))
-        CompareFile_Click();
+    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(), false))
+        compareWith(*original);
 }
 
 void MainWindow::CompareFile_Click()
 {
-    const auto chosen = dialogs_.openFile(this, {QStringLiteral("Сравнить с файлом"), QStringLiteral("Все файлы"), QStringLiteral("*")});
-    if (chosen)
-        compareWith(kvapp::toPath(*chosen));
+    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(), true))
+        compareWith(*original);
 }
 
 void MainWindow::compareWith(const std::filesystem::path& original)
@@ -96,7 +84,7 @@ void MainWindow::compareWith(const std::filesystem::path& original)
     const bool listed = std::any_of(comparison_->changes.begin(), comparison_->changes.end(),
                                     [](const CarFieldChange& change) { return change.record >= 2; });
     if (comparison_->changes.empty())
-        dialogs_.message(this, formCaption(), QStringLiteral("Файл не отличается от оригинала %1.").arg(shown(original)),
+        dialogs_.message(this, formCaption(), kvapp::russianCompareTexts().identical.arg(shown(original)),
                          kvapp::MessageIcon::Information);
     else if (!listed)
         dialogs_.message(this, formCaption(),
@@ -143,14 +131,8 @@ void MainWindow::endComparison()
 
 void MainWindow::goToChange(bool forward)
 {
-    if (!comparison_)
-        return;
-    const int row = kvapp::nextMarkedRow(*List1, List1->currentRow(), forward);
-    if (row < 0) {
-        dialogs_.beep();
-        return;
-    }
-    List1Click->selectRow(row);
+    if (comparison_)
+        kvapp::goToMarkedRow(List1, *List1Click, dialogs_, forward);
 }
 
 void MainWindow::RevertOriginal_Click()
@@ -166,27 +148,10 @@ void MainWindow::RevertOriginal_Click()
 
 void MainWindow::SavePatch_Click()
 {
-    if (!comparison_)
-        return;
-    const QFileInfo file(kvapp::toQString(Index.File.path().u16string()));
-    const auto path = dialogs_.saveFile(this, {QStringLiteral("Сохранить изменения как патч"), QStringLiteral("Патч JSON"),
-                                               QStringLiteral("json"), file.completeBaseName() + QStringLiteral(".patch.json")});
-    if (!path)
-        return;
-    const std::string text = carIndexPatchText(comparison_->changes, comparison_->original, Index.File.path());
-    const auto written = kv::filecommit::replaceFile(kvapp::toPath(*path), std::as_bytes(std::span(text)));
-    if (!written) {
-        dialogs_.message(this, formCaption(),
-                         QStringLiteral("Не удалось записать патч %1.\nПричина: %2.")
-                             .arg(kvapp::displayPath(*path), cause(written.error().system)),
-                         kvapp::MessageIcon::Critical);
-        return;
-    }
-    dialogs_.message(this, formCaption(),
-                     QStringLiteral("Патч записан: %1.\nОтличий от оригинала: %2.")
-                         .arg(kvapp::displayPath(*path))
-                         .arg(comparison_->changes.size()),
-                     kvapp::MessageIcon::Information);
+    if (comparison_)
+        kvapp::savePatchFile(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(),
+                             carIndexPatchText(comparison_->changes, comparison_->original, Index.File.path()),
+                             comparison_->changes.size());
 }
 
 } // namespace rovint

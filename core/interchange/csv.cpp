@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "interchange/csv.h"
 
+#include "interchange/table_columns.h"
 #include "interchange/utf8.h"
 
 #include <array>
@@ -12,22 +13,33 @@ namespace kv::interchange {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
-// What ends an unquoted field, what stops the copy inside a quoted one, what makes a field quoted.
-constexpr detail::ByteSet FieldEnds(",\r\n\"");
+constexpr std::string_view Utf16LeBom = "\xFF\xFE";
+constexpr std::string_view Utf16BeBom = "\xFE\xFF";
+// The separators a header row is tried with, in this order.
+constexpr std::array<char, 3> Separators{',', ';', '\t'};
+// What stops the copy inside a quoted field, what makes a written field quoted.
 constexpr detail::ByteSet QuotedStops("\"\r\n");
 constexpr detail::ByteSet QuoteWorthy(",\"\r\n");
 
 enum Column { Key, Image, Source, Translation, ColumnCount };
-constexpr std::array<std::string_view, ColumnCount> ColumnNames{"key", "image", "source", "translation"};
+constexpr auto ColumnNames = TableColumnNames;
 
 struct Place {
     std::size_t line = 1;
     std::size_t column = 1;
 };
 
+std::string separatorName(char separator)
+{
+    return separator == ',' ? "a comma" : separator == ';' ? "a semicolon" : "a tab";
+}
+
 class CsvParser {
 public:
-    explicit CsvParser(std::string_view text) : text_(text) {}
+    CsvParser(std::string_view text, char separator)
+        : text_(text), separator_(separator), fieldEnds_(std::string{separator, '\r', '\n', '"'})
+    {
+    }
 
     bool atEnd() const { return pos_ >= text_.size(); }
 
@@ -54,7 +66,7 @@ public:
             ++count;
             if (!readField(field))
                 return false;
-            if (pos_ < text_.size() && text_[pos_] == ',') {
+            if (pos_ < text_.size() && text_[pos_] == separator_) {
                 ++pos_;
                 continue;
             }
@@ -93,7 +105,7 @@ private:
     {
         if (pos_ < text_.size() && text_[pos_] == '"')
             return readQuoted(field);
-        const std::size_t stop = FieldEnds.find(text_, pos_);
+        const std::size_t stop = fieldEnds_.find(text_, pos_);
         const std::size_t end = stop == std::string_view::npos ? text_.size() : stop;
         field.assign(text_.substr(pos_, end - pos_));
         pos_ = end;
@@ -130,8 +142,9 @@ private:
                 continue;
             }
             ++pos_;
-            if (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '\r' && text_[pos_] != '\n') {
-                fail(here(), "text after a closing quote: expected a comma or the end of the record (a quote inside a quoted field is doubled)");
+            if (pos_ < text_.size() && text_[pos_] != separator_ && text_[pos_] != '\r' && text_[pos_] != '\n') {
+                fail(here(), "text after a closing quote: expected " + separatorName(separator_) +
+                                 " or the end of the record (a quote inside a quoted field is doubled)");
                 return false;
             }
             return true;
@@ -139,25 +152,14 @@ private:
     }
 
     std::string_view text_;
+    char separator_;
+    detail::ByteSet fieldEnds_; // what ends an unquoted field
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     std::size_t lineStart_ = 0;
     Place recordEnd_;
     std::optional<ParseError> failure_;
 };
-
-std::string normalisedName(std::string_view name)
-{
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-        name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.remove_suffix(1);
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string shown(std::string_view name)
 {
@@ -232,10 +234,70 @@ void writeField(std::string& out, std::string_view text)
 
 } // namespace
 
-kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view bytes)
+namespace {
+
+// UTF-16 text after its byte-order mark as UTF-8, or where it is malformed: an odd length or a
+// surrogate without its pair.
+kv::Expected<std::string, ParseError> utf16AsUtf8(std::string_view bytes, bool bigEndian)
 {
-    if (bytes.substr(0, Bom.size()) == Bom)
-        bytes.remove_prefix(Bom.size());
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    std::size_t line = 1;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto high = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        const auto low = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        text.push_back(static_cast<char16_t>(high << 8 | low));
+        line += text.back() == u'\n';
+    }
+    if (bytes.size() % 2 != 0)
+        return kv::unexpected(ParseError{line, 1, "a UTF-16 text cut in the middle of a character (an odd number of bytes)"});
+    std::size_t at = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        at = c == u'\n' ? at + 1 : at;
+        const bool lead = c >= 0xD800 && c <= 0xDBFF;
+        const bool trail = c >= 0xDC00 && c <= 0xDFFF;
+        if (trail || (lead && (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)))
+            return kv::unexpected(ParseError{at, 1, "malformed UTF-16 (a surrogate without its pair): expected a UTF-16 text"});
+        i += lead;
+    }
+    return toUtf8(text);
+}
+
+struct Header {
+    std::array<std::optional<std::size_t>, ColumnCount> where; // where each column stands
+    std::size_t width = 0;
+    std::string missing; // the required columns it lacks
+};
+
+// The header row read with one separator; a column named twice is an error.
+kv::Expected<Header, ParseError> readHeader(CsvParser& parser)
+{
+    std::vector<std::string> fields;
+    std::vector<Place> starts;
+    if (!parser.record(fields, starts))
+        return kv::unexpected(std::move(*parser.failure()));
+    Header header;
+    header.width = fields.size();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto column = tableColumnNamed(fields[i]);
+        if (!column)
+            continue;
+        const auto c = static_cast<std::size_t>(*column);
+        if (header.where[c])
+            return kv::unexpected(ParseError{starts[i].line, starts[i].column,
+                                             "the header names the column " + shown(ColumnNames[c]) +
+                                                 " twice: expected each of key, image, source, translation once"});
+        header.where[c] = i;
+    }
+    for (const Column c : {Key, Source, Translation})
+        if (!header.where[c])
+            header.missing += (header.missing.empty() ? "" : ", ") + std::string(ColumnNames[c]);
+    return header;
+}
+
+kv::Expected<std::vector<TranslationUnit>, ParseError> readUtf8Csv(std::string_view bytes)
+{
     if (const std::size_t bad = detail::firstMalformedUtf8(bytes); bad != std::string_view::npos) {
         const auto at = detail::positionOf(bytes, bad, true);
         constexpr char digits[] = "0123456789ABCDEF";
@@ -245,48 +307,49 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
                                              "): expected a UTF-8 text (save the file as CSV UTF-8)"});
     }
 
-    CsvParser parser(bytes);
+    // The separator is the first of comma, semicolon and tab with which the header row names
+    // the required columns (a spreadsheet in a locale with a decimal comma writes semicolons).
+    std::optional<CsvParser> parser;
+    std::optional<Header> header;
+    std::size_t headerLine = 1;
+    for (const char separator : Separators) {
+        CsvParser tried(bytes, separator);
+        if (!tried.nextRecordStarts())
+            return kv::unexpected(ParseError{1, 1, "empty file: expected the header row key,image,source,translation"});
+        const Place headerAt = tried.here();
+        auto read = readHeader(tried);
+        if (read && read->missing.empty()) {
+            parser.emplace(std::move(tried));
+            header = std::move(*read);
+            break;
+        }
+        if (separator != Separators.front())
+            continue;
+        if (!read)
+            return kv::unexpected(std::move(read.error()));
+        // The comma's message stands when no separator gives the columns.
+        header = std::move(*read);
+        headerLine = headerAt.line;
+    }
+    if (!parser) {
+        return kv::unexpected(ParseError{headerLine, 1,
+                                         "the header row lacks the column(s) " + header->missing + " (found " +
+                                             shown(bytes.substr(0, bytes.find_first_of("\r\n"))) +
+                                             "): expected key, source and translation, and image if there is one, "
+                                             "separated by commas, semicolons or tabs"});
+    }
+
+    const auto& where = header->where;
+    const std::size_t width = header->width;
     std::vector<std::string> fields;
     std::vector<Place> starts;
-    if (!parser.nextRecordStarts())
-        return kv::unexpected(ParseError{1, 1, "empty file: expected the header row key,image,source,translation"});
-    const Place headerAt = parser.here();
-    if (!parser.record(fields, starts))
-        return kv::unexpected(std::move(*parser.failure()));
-
-    // Where each column stands; columns of other names are ignored.
-    std::array<std::optional<std::size_t>, ColumnCount> where;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string name = normalisedName(fields[i]);
-        for (std::size_t c = 0; c < ColumnCount; ++c) {
-            if (name != ColumnNames[c])
-                continue;
-            if (where[c])
-                return kv::unexpected(ParseError{starts[i].line, starts[i].column,
-                                                 "the header names the column " + shown(name) +
-                                                     " twice: expected each of key, image, source, translation once"});
-            where[c] = i;
-        }
-    }
-    std::string missing;
-    for (const Column c : {Key, Source, Translation}) {
-        if (!where[c])
-            missing += (missing.empty() ? "" : ", ") + std::string(ColumnNames[c]);
-    }
-    if (!missing.empty())
-        return kv::unexpected(ParseError{headerAt.line, headerAt.column,
-                                         "the header row lacks the column(s) " + missing + " (found " +
-                                             shown(bytes.substr(0, bytes.find_first_of("\r\n"))) +
-                                             "): expected key, source and translation, and image if there is one"});
-    const std::size_t width = fields.size();
-
     std::vector<TranslationUnit> units;
-    while (parser.nextRecordStarts()) {
-        const Place at = parser.here();
-        if (!parser.record(fields, starts))
-            return kv::unexpected(std::move(*parser.failure()));
+    while (parser->nextRecordStarts()) {
+        const Place at = parser->here();
+        if (!parser->record(fields, starts))
+            return kv::unexpected(std::move(*parser->failure()));
         if (fields.size() != width) {
-            const Place place = fields.size() > width ? starts[width] : parser.recordEnd();
+            const Place place = fields.size() > width ? starts[width] : parser->recordEnd();
             return kv::unexpected(ParseError{place.line, place.column,
                                              "a record of " + std::to_string(fields.size()) + " fields: expected " +
                                                  std::to_string(width) + " as in the header row"});
@@ -303,6 +366,23 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view 
         units.push_back(std::move(unit));
     }
     return units;
+}
+
+} // namespace
+
+kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view bytes)
+{
+    if (bytes.substr(0, Bom.size()) == Bom)
+        return readUtf8Csv(bytes.substr(Bom.size()));
+    // UTF-16 with its mark, as a spreadsheet's "Unicode text" is saved.
+    const bool littleEndian = bytes.substr(0, 2) == Utf16LeBom;
+    if (littleEndian || bytes.substr(0, 2) == Utf16BeBom) {
+        auto text = utf16AsUtf8(bytes.substr(2), !littleEndian);
+        if (!text)
+            return kv::unexpected(std::move(text.error()));
+        return readUtf8Csv(*text);
+    }
+    return readUtf8Csv(bytes);
 }
 
 CsvWriter::CsvWriter(std::size_t expectedSize)

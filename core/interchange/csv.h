@@ -25,13 +25,16 @@
 
 namespace kv::interchange {
 
-// Reads the records of a CSV file in file order. Accepted: with or without the byte-order mark;
-// CR LF, LF or lone CR record ends; empty lines between records (skipped); the columns in any
-// order by their header names (case and surrounding spaces aside); key, source and translation
-// are required, image is optional, columns of other names are ignored. Refused, with the line and
-// byte column: a record whose number of fields differs from the header's, a quoted field that is
-// not closed, a quote inside a field that does not begin with one, text after a closing quote, a
-// header without a required column or naming one twice, an empty file, malformed UTF-8.
+// Reads the records of a CSV file in file order. Accepted: UTF-8 with or without the byte-order
+// mark, or UTF-16 (either byte order) with its mark, as a spreadsheet saves "Unicode text"; fields
+// separated by commas, semicolons or tabs, the first of these with which the header row names the
+// required columns; CR LF, LF or lone CR record ends; empty lines between records (skipped); the
+// columns in any order by their header names (case and surrounding spaces aside); key, source and
+// translation are required, image is optional, columns of other names are ignored. Refused, with
+// the line and byte column (of the text as UTF-8): a record whose number of fields differs from
+// the header's, a quoted field that is not closed, a quote inside a field that does not begin
+// with one, text after a closing quote, a header without a required column or naming one twice,
+// an empty file, malformed UTF-8 or UTF-16.
 // Keys are not checked: two units may share a key, and the caller decides about that.
 kv::Expected<std::vector<TranslationUnit>, ParseError> readCsv(std::string_view bytes);
 

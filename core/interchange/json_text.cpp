@@ -37,7 +37,7 @@ void appendJsonString(std::string& out, std::string_view utf8Text)
 void appendJsonPaths(std::string& out, const std::filesystem::path& a, const std::filesystem::path& b)
 {
     const auto utf8 = [](const std::filesystem::path& path) {
-        const std::u8string text = path.u8string();
+        const std::u8string text = std::filesystem::path(path).make_preferred().u8string();
         return std::string(text.begin(), text.end());
     };
     out += ",\"a\":";

@@ -14,7 +14,7 @@ namespace kv::interchange {
 // (\n, \r, \t, \b, \f, else \u00XX); everything else, non-ASCII too, as it is.
 void appendJsonString(std::string& out, std::string_view utf8Text);
 
-// ,"a":"…","b":"…": the two files a patch or diff compares, as UTF-8 paths.
+// ,"a":"…","b":"…": the two files a patch or diff compares, as UTF-8 paths with the system's separators.
 void appendJsonPaths(std::string& out, const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Two lower-case hex digits a byte.

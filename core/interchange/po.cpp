@@ -84,6 +84,96 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     text = std::move(out);
 }
 
+// A source's line breaks go into msgid as \n, each CR LF and each lone CR too (gettext's tools
+// warn at every \r); an extracted comment "line breaks: " names them, so the reader restores
+// the source exactly: one kind ("CR LF", "CR") when all its breaks are of that kind, else each
+// break in order ("CR LF, LF, CR"). A source without CR needs no comment.
+constexpr std::string_view BreakNote = "line breaks: ";
+
+std::string_view breakName(std::string_view lineBreak)
+{
+    return lineBreak == "\r\n" ? "CR LF" : lineBreak == "\r" ? "CR" : "LF";
+}
+
+// The breaks of text in order, and text with each of them as LF.
+std::string breaksAsLf(std::string_view text, std::vector<std::string_view>& breaks)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            breaks.push_back("\r\n");
+            ++i;
+        } else if (c == '\r') {
+            breaks.push_back("\r");
+        } else if (c == '\n') {
+            breaks.push_back("\n");
+        } else {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('\n');
+    }
+    return out;
+}
+
+// The comment's text for these breaks.
+std::string breakNote(const std::vector<std::string_view>& breaks)
+{
+    std::string note(BreakNote);
+    const bool oneKind = std::all_of(breaks.begin(), breaks.end(), [&](std::string_view b) { return b == breaks.front(); });
+    for (std::size_t i = 0; i < (oneKind ? 1 : breaks.size()); ++i) {
+        if (i > 0)
+            note += ", ";
+        note += breakName(breaks[i]);
+    }
+    return note;
+}
+
+// The breaks a comment names, or nothing when it names something else.
+std::optional<std::vector<std::string>> parseBreakNote(std::string_view note)
+{
+    std::vector<std::string> breaks;
+    while (!note.empty()) {
+        const std::size_t comma = note.find(", ");
+        const std::string_view name = note.substr(0, comma);
+        if (name == "CR LF")
+            breaks.emplace_back("\r\n");
+        else if (name == "CR")
+            breaks.emplace_back("\r");
+        else if (name == "LF")
+            breaks.emplace_back("\n");
+        else
+            return std::nullopt;
+        if (comma == std::string_view::npos)
+            break;
+        note.remove_prefix(comma + 2);
+    }
+    if (breaks.empty())
+        return std::nullopt;
+    return breaks;
+}
+
+// The source with its LF breaks restored as the comment names them: all of them for one kind,
+// each in order for a list as long as its breaks; otherwise (the source was edited) as it is.
+void restoreBreaks(std::string& text, const std::vector<std::string>& breaks)
+{
+    const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lfs == 0 || (breaks.size() > 1 && breaks.size() != lfs))
+        return;
+    std::string out;
+    out.reserve(text.size() + lfs);
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (c == '\n')
+            out += breaks[breaks.size() == 1 ? 0 : n++];
+        else
+            out.push_back(c);
+    }
+    text = std::move(out);
+}
+
 // The charset named in a header's Content-Type field, or nothing when there is none.
 std::optional<std::string> headerCharset(std::string_view header)
 {
@@ -246,6 +336,7 @@ private:
             if (commentMayStandHere(at, "an obsolete entry (#~)")) {
                 restOfLine();
                 image_.clear();
+                breaks_.clear();
                 sawImage_ = false;
                 fuzzy_ = false;
             }
@@ -275,6 +366,12 @@ private:
             std::string_view line = restOfLine();
             while (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
+            if (line.substr(0, BreakNote.size()) == BreakNote) {
+                if (auto breaks = parseBreakNote(line.substr(BreakNote.size()))) {
+                    breaks_ = std::move(*breaks);
+                    return;
+                }
+            }
             // Several lines make one text, joined by LF.
             if (sawImage_)
                 image_.push_back('\n');
@@ -552,6 +649,11 @@ private:
             unit.image = std::move(image_);
             unit.fuzzy = fuzzy_;
             unit.line = messageLine_;
+            if (!breaks_.empty()) {
+                restoreBreaks(unit.source, breaks_);
+                if (unit.translation.find('\r') == std::string::npos)
+                    restoreBreaks(unit.translation, breaks_);
+            }
             for (std::string* text : {&unit.key, &unit.source, &unit.translation})
                 replaceAll(*text, EotSymbol, std::string_view(&Eot, 1));
             units_->push_back(std::move(unit));
@@ -576,6 +678,7 @@ private:
         id_.clear();
         str_.clear();
         image_.clear();
+        breaks_.clear();
         sawImage_ = false;
         fuzzy_ = false;
         hasContext_ = false;
@@ -614,6 +717,7 @@ private:
     std::size_t messageLine_ = 0;
     bool hasContext_ = false;
     std::string context_, id_, str_, image_, scratch_;
+    std::vector<std::string> breaks_;  // the source's breaks, from a "line breaks: " comment
     bool sawImage_ = false;
     bool fuzzy_ = false;
 };
@@ -638,18 +742,11 @@ constexpr std::array<Escape, 256> makeEscapes()
         case '\n': named('n'); break;
         case '\r': named('r'); break;
         case '\t': named('t'); break;
-        case '\a': named('a'); break;
-        case '\b': named('b'); break;
-        case '\f': named('f'); break;
-        case '\v': named('v'); break;
         case Eot: e = {{EotSymbol[0], EotSymbol[1], EotSymbol[2], 0}, 3, 1}; break;
         default:
-            if (b < 0x20 || b == 0x7F)
-                e = {{'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
-                      static_cast<char>('0' + (b & 7))},
-                     4, 4};
-            else
-                e = {{static_cast<char>(b), 0, 0, 0}, 1, static_cast<std::uint8_t>((b & 0xC0) != 0x80)};
+            // The other control characters go in as they are, as msgcat writes U+0001 and the
+            // like; PO libraries that know only the named escapes read them right this way.
+            e = {{static_cast<char>(b), 0, 0, 0}, 1, static_cast<std::uint8_t>((b & 0xC0) != 0x80)};
         }
     }
     return table;
@@ -822,19 +919,30 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readPo(std::string_view b
     return units;
 }
 
-PoWriter::PoWriter(std::string_view projectId, std::size_t expectedSize)
+PoWriter::PoWriter(const PoHeader& header, std::size_t expectedSize)
 {
-    out_.reserve(256 + expectedSize + expectedSize / 8);
-    std::string project(projectId);
-    std::replace(project.begin(), project.end(), '\n', ' ');
-    std::replace(project.begin(), project.end(), '\r', ' ');
-    out_ += "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: ";
-    escapeInto(out_, project);
-    out_ += "\\n\"\n"
-            "\"MIME-Version: 1.0\\n\"\n"
-            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-            "\"Content-Transfer-Encoding: 8bit\\n\"\n"
-            "\"Language: \\n\"\n";
+    out_.reserve(512 + expectedSize + expectedSize / 8);
+    // Each field is one line of the header.
+    const auto field = [&](std::string_view name, std::string value) {
+        std::replace(value.begin(), value.end(), '\n', ' ');
+        std::replace(value.begin(), value.end(), '\r', ' ');
+        out_ += '"';
+        out_ += name;
+        out_ += ": ";
+        escapeInto(out_, value);
+        out_ += "\\n\"\n";
+    };
+    out_ += "msgid \"\"\nmsgstr \"\"\n";
+    field("Project-Id-Version", header.projectId);
+    field("PO-Revision-Date", {});
+    field("Last-Translator", {});
+    field("Language-Team", {});
+    field("Language", header.language);
+    field("MIME-Version", "1.0");
+    field("Content-Type", "text/plain; charset=UTF-8");
+    field("Content-Transfer-Encoding", "8bit");
+    if (!header.sourceLanguage.empty())
+        field("X-Source-Language", header.sourceLanguage);
 }
 
 void PoWriter::add(std::string_view key, std::string_view source, std::string_view translation,
@@ -856,19 +964,39 @@ void PoWriter::add(std::string_view key, std::string_view source, std::string_vi
             image.remove_prefix(end + 1);
         }
     }
+    std::vector<std::string_view> breaks;
+    std::string sourceWithLf;
+    if (source.find('\r') != std::string_view::npos) {
+        sourceWithLf = breaksAsLf(source, breaks);
+        source = sourceWithLf;
+        out_ += "#. ";
+        out_ += breakNote(breaks);
+        out_ += '\n';
+    }
     if (fuzzy)
         out_ += "#, fuzzy\n";
     writeString(out_, scratch_, "msgctxt", key);
     writeString(out_, scratch_, "msgid", source);
+    // A translation whose breaks the comment restores is written with LF breaks too.
+    std::string translationWithLf;
+    if (!breaks.empty() && translation.find('\r') != std::string_view::npos) {
+        std::vector<std::string_view> own;
+        translationWithLf = breaksAsLf(translation, own);
+        std::vector<std::string> named(breaks.begin(), breaks.end());
+        std::string restored = translationWithLf;
+        restoreBreaks(restored, named);
+        if (restored == translation)
+            translation = translationWithLf;
+    }
     writeString(out_, scratch_, "msgstr", translation);
 }
 
-std::string writePo(std::span<const TranslationUnit> units, std::string_view projectId)
+std::string writePo(std::span<const TranslationUnit> units, const PoHeader& header)
 {
     std::size_t size = 0;
     for (const auto& unit : units)
         size += unit.key.size() + unit.source.size() + unit.translation.size() + unit.image.size() + 64;
-    PoWriter writer(projectId, size);
+    PoWriter writer(header, size);
     for (const auto& unit : units)
         writer.add(unit.key, unit.source, unit.translation, unit.image, unit.fuzzy);
     return std::move(writer).take();

@@ -8,11 +8,18 @@
 //   msgid "source"
 //   msgstr "translation"
 //
-// Strings are escaped as gettext's tools write them: \\ \" \n \r \t \a \b \f \v, the other
-// control characters (U+0001 to U+001F, U+007F) as three-digit octal escapes; everything else is
-// written as it is. A string with a line break before its end, or too long for one line of 79
-// columns, is written as "" followed by one line per piece, each ending after a \n or after a
-// space, so that CR LF, LF and lone CR breaks all come back exactly.
+// Strings are escaped as gettext's msgcat writes them: \\ \" \n \t; the other control characters
+// (U+0001 to U+001F, U+007F) go in as they are. A string with a line break before its end, or too
+// long for one line of 79 columns, is written as "" followed by one line per piece, each ending
+// after a \n or after a space.
+//
+// Line breaks. A source's breaks are written as \n whatever they are (gettext's tools warn at
+// every \r); when it holds a CR, an extracted comment names them ("#. line breaks: CR LF" when
+// all are of one kind, else each in order: "#. line breaks: CR LF, LF, CR") and the reader
+// restores them, so the source comes back exactly. The reader restores them in a msgstr without
+// CR as well (all of its breaks for one kind, else when it has as many breaks as the list), and
+// the writer writes a translation with LF breaks where that gives it back; a CR that the comment
+// cannot restore, and a key's, is written \r.
 //
 // Two rules make every text representable for gettext's tools (msgfmt --check, msgmerge and
 // msgcat accept and keep the file):
@@ -45,16 +52,25 @@ namespace kv::interchange {
 // Keys are not checked: two units may share a key, and the caller decides about that.
 kv::Expected<std::vector<TranslationUnit>, ParseError> readPo(std::string_view bytes);
 
-// A PO file: a header entry (Project-Id-Version: projectId, MIME-Version, Content-Type with
-// charset=UTF-8, Content-Transfer-Encoding: 8bit, an empty Language), then one message per unit.
-// LF line ends. The texts are UTF-8 (a byte that is not goes into the file as it is).
-std::string writePo(std::span<const TranslationUnit> units, std::string_view projectId);
+// What the header entry says: the project (the database's file name), the language of the
+// translations and that of the source texts (language codes; empty when not known).
+struct PoHeader {
+    std::string projectId{};
+    std::string language{};
+    std::string sourceLanguage{};
+};
+
+// A PO file: a header entry (Project-Id-Version, PO-Revision-Date, Last-Translator and
+// Language-Team left empty for the translator's program, Language, MIME-Version, Content-Type
+// with charset=UTF-8, Content-Transfer-Encoding: 8bit, X-Source-Language when known), then one
+// message per unit. LF line ends. The texts are UTF-8 (a byte that is not goes in as it is).
+std::string writePo(std::span<const TranslationUnit> units, const PoHeader& header);
 
 // writePo's bytes built message by message, for a caller that has no units to hand: the header
 // first, then one add per message, all into one buffer (expectedSize: about the texts' bytes).
 class PoWriter {
 public:
-    explicit PoWriter(std::string_view projectId, std::size_t expectedSize = 0);
+    explicit PoWriter(const PoHeader& header, std::size_t expectedSize = 0);
     void add(std::string_view key, std::string_view source, std::string_view translation, std::string_view image,
              bool fuzzy);
     std::string take() && { return std::move(out_); }

@@ -14,8 +14,11 @@ struct TranslationUnit {
     std::string image;        // PO extracted comment "#." / CSV "image" ("" = none)
     bool fuzzy = false;       // PO "#, fuzzy" flag; CSV has none
     std::size_t line = 0;     // 1-based line where the unit starts in its file (set by readers)
+    // Why the translation is not the text typed, when a reader knows: a workbook's cell that a
+    // spreadsheet turned into a number holds no text; empty for every other unit.
+    std::string notText{};
 
-    // Equal texts and flag; the line is where a unit was read, not part of its value.
+    // Equal texts and flag; the line and notText are how a unit was read, not part of its value.
     friend bool operator==(const TranslationUnit& a, const TranslationUnit& b)
     {
         return a.key == b.key && a.source == b.source && a.translation == b.translation &&

@@ -5,6 +5,7 @@
 #include "klz/fields.h"
 #include "klz/record_batch.h"
 #include "klz/section_view.h"
+#include "io/patch_rule.h"
 
 #include <algorithm>
 #include <array>
@@ -123,56 +124,35 @@ private:
     // The changes of one field, by patch.
     void field(std::span<const std::size_t> group, FieldValue current, RecordWrite& write)
     {
-        const FieldChange* taken = &changes_[group.front()];
-        bool between = false;
-        for (std::size_t n = 1; n < group.size(); ++n) {
-            const FieldChange& change = changes_[group[n]];
-            const FieldChange& before = changes_[group[n - 1]];
-            if (change.patch == before.patch) {
-                refuse(Why::GivenTwice, change, 0, before.where);
-                return;
-            }
-            if (change.to != taken->to) {
-                between = true;
-                PatchConflict conflict{change.at, current, change.from, change.to, change.patch, change.where,
-                                       taken->patch, taken->where, taken->to};
-                (force_ ? plan_.overwritten : plan_.conflicts).push_back(std::move(conflict));
-            }
-            // The later patch's value stands when forced.
-            if (force_)
-                taken = &change;
+        std::vector<const FieldChange*> entries;
+        for (std::size_t i : group)
+            entries.push_back(&changes_[i]);
+        const FieldVerdict verdict = judgeField<FieldChange>(entries, current, force_);
+        const FieldChange& taken = *entries[verdict.taken];
+        for (const auto& [n, other] : verdict.between) {
+            const FieldChange& change = *entries[n];
+            const FieldChange& earlier = *entries[other];
+            PatchConflict conflict{change.at, current, change.from, change.to, change.patch, change.where,
+                                   earlier.patch, earlier.where, earlier.to};
+            (force_ ? plan_.overwritten : plan_.conflicts).push_back(std::move(conflict));
         }
-        if (between && !force_)
+        using Outcome = FieldVerdict::Outcome;
+        switch (verdict.outcome) {
+        case Outcome::GivenTwice: refuse(Why::GivenTwice, taken, 0, entries[verdict.taken - 1]->where); return;
+        case Outcome::Between:
+        case Outcome::NothingToDo: return;
+        case Outcome::AlreadyApplied: ++plan_.alreadyApplied; return;
+        case Outcome::Conflict:
+            plan_.conflicts.push_back(PatchConflict{taken.at, current, taken.from, taken.to, taken.patch, taken.where, {}, {}, {}});
             return;
-        const FieldValue to = taken->to;
-        if (current == to) {
-            if (taken->from)
-                ++plan_.alreadyApplied;
-            return;
+        case Outcome::Write: break;
         }
-        // The field may hold what any patch that sets this value found.
-        bool expected = true;
-        bool known = false;
-        for (std::size_t i : group) {
-            const FieldChange& change = changes_[i];
-            if (change.to != to || !change.from)
-                continue;
-            known = true;
-            expected = *change.from == current;
-            if (expected)
-                break;
-        }
-        if (known && !expected) {
-            PatchConflict conflict{taken->at, current, taken->from, to, taken->patch, taken->where, {}, {}, {}};
-            if (!force_) {
-                plan_.conflicts.push_back(std::move(conflict));
-                return;
-            }
-            plan_.overwritten.push_back(std::move(conflict));
-        }
-        write.rows.push_back(taken->at.row);
+        if (verdict.overStored)
+            plan_.overwritten.push_back(
+                PatchConflict{taken.at, current, taken.from, taken.to, taken.patch, taken.where, {}, {}, {}});
+        write.rows.push_back(taken.at.row);
         write.before.push_back(current);
-        write.after.push_back(to);
+        write.after.push_back(taken.to);
     }
 
     std::span<const FieldChange> changes_;

@@ -182,7 +182,9 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
     auto plan = planOn(*layout, *database, units, options);
     if (!plan)
         return withPath(std::move(plan.error()));
-    ImportResult result{std::move(*plan), false};
+    ImportResult result{std::move(*plan), false, {}};
+    if (options.preview)
+        result.preview = previewChanges(*database, result.plan);
     if (write == ImportWrite::None || result.plan.changes.empty() ||
         (!result.plan.problems.empty() && write != ImportWrite::SkippingProblems))
         return result;

@@ -25,6 +25,7 @@ Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::b
 struct ImportResult {
     ImportPlan plan;
     bool written = false;
+    std::vector<ChangePreview> preview; // with options.preview: the changes, as planned
 };
 
 enum class ImportWrite {

@@ -2,7 +2,9 @@
 #include "textdb/translation_export.h"
 
 #include "interchange/csv.h"
+#include "interchange/format_of_name.h"
 #include "interchange/po.h"
+#include "interchange/utf8.h"
 #include "textdb/database_file.h"
 #include "textdb/mission_scan.h"
 #include "textdb/text_db.h"
@@ -51,7 +53,7 @@ Expected<std::vector<ExportedText>, TextDbError> exportTexts(std::span<const std
 }
 
 Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database, ExportFormat format,
-                                             std::string_view projectId)
+                                             const interchange::PoHeader& header)
 {
     auto layout = layoutOf(database);
     if (!layout)
@@ -62,7 +64,7 @@ Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database
     std::optional<interchange::PoWriter> po;
     std::optional<interchange::CsvWriter> csv;
     if (format == ExportFormat::Po)
-        po.emplace(projectId, expected);
+        po.emplace(header, expected);
     else
         csv.emplace(expected);
     std::string scratch;
@@ -85,12 +87,12 @@ Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database
 }
 
 Expected<ExportFile, TextDbError> exportFile(const std::filesystem::path& path, ExportFormat format,
-                                             std::string_view projectId)
+                                             const interchange::PoHeader& header)
 {
     auto database = readDatabase(path);
     if (!database)
         return unexpected(std::move(database.error()));
-    auto file = exportFile(std::span<const std::byte>(*database), format, projectId);
+    auto file = exportFile(std::span<const std::byte>(*database), format, header);
     if (!file) {
         auto error = std::move(file.error());
         error.path = path;
@@ -125,6 +127,17 @@ std::vector<interchange::TranslationUnit> exportUnits(std::span<const ExportedTe
         units.push_back(std::move(unit));
     }
     return units;
+}
+
+interchange::PoHeader exportHeader(const std::filesystem::path& database, const std::filesystem::path& out)
+{
+    interchange::PoHeader header;
+    header.projectId = interchange::toUtf8(database.filename().u16string());
+    header.sourceLanguage = interchange::languageOfName(database);
+    header.language = interchange::languageOfName(out);
+    if (header.language.empty())
+        header.language = header.sourceLanguage;
+    return header;
 }
 
 } // namespace kv::textdb

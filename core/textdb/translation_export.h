@@ -2,6 +2,7 @@
 #pragma once
 // Every entry's text out of the database for translation: as records, as translation units, or
 // written straight into a PO or CSV file.
+#include "interchange/po.h"
 #include "interchange/translation_unit.h"
 #include "io/expected.h"
 #include "textdb/textdb_error.h"
@@ -41,12 +42,17 @@ struct ExportFile {
     std::size_t texts = 0; // its messages (records)
 };
 
-// The export as a file: the bytes interchange::writePo (with projectId) or writeCsv give for
+// The export as a file: the bytes interchange::writePo (with header) or writeCsv give for
 // exportUnits(exportTexts(database)), written straight from the database into one buffer, with
 // no unit per entry. Fails as exportTexts does.
 Expected<ExportFile, TextDbError> exportFile(std::span<const std::byte> database, ExportFormat format,
-                                             std::string_view projectId);
+                                             const interchange::PoHeader& header);
 Expected<ExportFile, TextDbError> exportFile(const std::filesystem::path& path, ExportFormat format,
-                                             std::string_view projectId);
+                                             const interchange::PoHeader& header);
+
+// The PO header of an export of the database at database into the file out: the project is the
+// database's file name; the translations' language is the one out's name carries, else the
+// database's (textdb_XX.def); the source's language is the database's.
+interchange::PoHeader exportHeader(const std::filesystem::path& database, const std::filesystem::path& out);
 
 } // namespace kv::textdb

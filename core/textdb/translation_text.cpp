@@ -149,6 +149,11 @@ bool equalsStored(std::string_view utf8, std::span<const std::byte> stored)
         if (at < utf8.size() && crBeforeLf(utf8At, at, utf8.size()))
             ++at;
         const auto b = static_cast<std::size_t>(stored[i]);
+        // A lone CR is a break too: programs that know only LF give it as LF.
+        if (b == '\r' && at < utf8.size() && utf8[at] == '\n') {
+            ++at;
+            continue;
+        }
         const std::size_t length = b < 0x80 ? 1 : table.length[b];
         const char* bytes = b < 0x80 ? nullptr : table.bytes[b].data();
         if (at + length > utf8.size())
@@ -160,6 +165,37 @@ bool equalsStored(std::string_view utf8, std::span<const std::byte> stored)
     if (at < utf8.size() && crBeforeLf(utf8At, at, utf8.size()))
         ++at;
     return at == utf8.size();
+}
+
+std::optional<std::string> withBreaksOf(std::string_view translation, std::span<const std::byte> stored)
+{
+    const std::string_view text(reinterpret_cast<const char*>(stored.data()), stored.size());
+    if (text.find('\r') == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> breaks;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            breaks.push_back("\r\n"), ++i;
+        else if (text[i] == '\r')
+            breaks.push_back("\r");
+        else if (text[i] == '\n')
+            breaks.push_back("\n");
+    }
+    const bool oneKind = std::all_of(breaks.begin(), breaks.end(), [&](std::string_view b) { return b == breaks.front(); });
+    if (oneKind && breaks.front() == "\r\n")
+        return std::nullopt;
+    if (static_cast<std::size_t>(std::count(translation.begin(), translation.end(), '\n')) != breaks.size() && !oneKind)
+        return std::nullopt;
+    std::string out;
+    out.reserve(translation.size() + breaks.size());
+    std::size_t n = 0;
+    for (const char c : translation) {
+        if (c == '\n')
+            out += breaks[oneKind ? 0 : n++];
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 std::string utf8Of(std::u16string_view text)

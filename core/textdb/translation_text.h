@@ -17,7 +17,8 @@ namespace kv::textdb {
 std::string_view storedUtf8(std::span<const std::byte> text, std::string& scratch);
 std::string storedUtf8(std::span<const std::byte> text);
 
-// UTF-8 text equals the stored text decoded, CR LF on either side taken as LF; no copy is made.
+// UTF-8 text equals the stored text decoded, CR LF on either side and a stored lone CR taken as
+// LF; no copy is made.
 bool equalsStored(std::string_view utf8, std::span<const std::byte> stored);
 
 // CR LF taken as LF.
@@ -26,6 +27,10 @@ std::string withLfBreaks(std::string text);
 // Well-formed UTF-8 text as Windows-1251 bytes, each LF written as lineBreak; nothing when the text
 // holds a zero, a character the code page lacks or a malformed sequence.
 std::optional<std::vector<std::byte>> encodeWithBreak(std::string_view text, std::u16string_view lineBreak);
+
+// The translation (LF breaks) with the stored text's breaks in their order, when the stored text
+// mixes CR LF, LF and lone CR and has as many breaks as the translation; else nothing.
+std::optional<std::string> withBreaksOf(std::string_view translation, std::span<const std::byte> stored);
 
 std::string utf8Of(std::u16string_view text);
 // The code point of one character given as one or two UTF-16 units.

@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     auto units = kv::textdb::exportUnits(*texts);
-    const std::string written = kv::interchange::writePo(units, "fuzz");
+    const std::string written = kv::interchange::writePo(units, {"fuzz"});
     const auto po = kv::interchange::readPo(written);
     require(po.has_value() && *po == units);
     // The export written straight from the database is the same file.
-    const auto direct = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, "fuzz");
+    const auto direct = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, {"fuzz"});
     require(direct.has_value() && direct->bytes == written && direct->texts == units.size());
-    const auto directCsv = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Csv, "fuzz");
+    const auto directCsv = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Csv, {"fuzz"});
     require(directCsv.has_value() && directCsv->bytes == kv::interchange::writeCsv(units));
 
     std::seed_seq seed(data, data + size);

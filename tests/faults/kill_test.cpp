@@ -334,6 +334,6 @@ TEST(KilledImport, LeavesTheOldDatabaseOrTheNewOneWhole)
     std::vector<kv::interchange::TranslationUnit> translated;
     for (std::size_t i = 0; i < units.size(); i += 10)
         translated.push_back(units[i]);
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(translated, DatabaseName);
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(translated, {DatabaseName});
     killRuns(before, *after, {"import", po.string()});
 }

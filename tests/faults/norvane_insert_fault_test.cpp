@@ -154,7 +154,7 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
     units[0].key = "5000";
     units[0].source = "First mission";
     units[0].translation = "The first mission, translated at length";
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
 
     OpenedWindow opened(path);
     auto& [dialogs, window, list] = opened;

@@ -128,11 +128,22 @@ TEST(GettextClients, MsgfmtChecksEveryFileTheWriterWrites)
     };
     for (const auto& file : files) {
         const auto path = dir.file(file.name);
-        writeText(path, kv::interchange::writePo(file.units, "textdb_xx.def"));
+        writeText(path, kv::interchange::writePo(file.units, {"textdb_ru.def", "ru", "en"}));
         const Ran check = run(dir, "msgfmt --check --statistics -o /dev/null " + quoteArg(path));
         EXPECT_EQ(check.status, 0) << file.name << "\n" << check.err;
         // Every unit is a message of its own: none is taken for the header.
         EXPECT_NE(check.err.find(file.statistics), std::string::npos) << file.name << "\n" << check.err;
+        EXPECT_EQ(check.err.find("warning"), std::string::npos) << file.name << "\n" << check.err;
+        // msgcat warns at a \r in any text; our files hold none (the texts with control
+        // characters that gettext warns about whatever their form are left out).
+        std::vector<TranslationUnit> withoutControls;
+        for (const auto& u : file.units)
+            if (u.source.find_first_of("\a\b\f\v") == std::string::npos)
+                withoutControls.push_back(u);
+        writeText(path, kv::interchange::writePo(withoutControls, {"textdb_ru.def", "ru", "en"}));
+        const Ran cat = run(dir, "msgcat -o /dev/null " + quoteArg(path));
+        EXPECT_EQ(cat.status, 0) << file.name << "\n" << cat.err;
+        EXPECT_EQ(cat.err, "") << file.name;
     }
 }
 
@@ -140,6 +151,7 @@ TEST(GettextClients, MsgmergeCarriesAnOldTranslationOntoANewExport)
 {
     REQUIRE_PROGRAM("msgmerge");
     REQUIRE_PROGRAM("msgcat");
+    // msgmerge says no word of a \r escape or of the header on our files.
     kvtest::TempDir dir;
     const std::string cp1251 = kvtest::everyCp1251Character();
     const std::string crlf = "Первая строка\r\nВторая строка\r\n";
@@ -163,11 +175,13 @@ TEST(GettextClients, MsgmergeCarriesAnOldTranslationOntoANewExport)
         unit("5007", cp1251),
         unit("5008", "Not yet done."),
     };
-    writeText(dir.file("old.po"), kv::interchange::writePo(old, "textdb_ru.def"));
-    writeText(dir.file("new.pot"), kv::interchange::writePo(fresh, "textdb_ru.def"));
+    writeText(dir.file("old.po"), kv::interchange::writePo(old, {"textdb_ru.def", "ru", "en"}));
+    writeText(dir.file("new.pot"), kv::interchange::writePo(fresh, {"textdb_ru.def", "ru", "en"}));
     const Ran merge = run(dir, "msgmerge --quiet --previous -o " + quoteArg(dir.file("merged.po")) + " " +
                                    quoteArg(dir.file("old.po")) + " " + quoteArg(dir.file("new.pot")));
     ASSERT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(merge.err.find("'\\r'"), std::string::npos) << merge.err;
+    EXPECT_EQ(merge.err.find("header field"), std::string::npos) << merge.err;
 
     const std::vector<TranslationUnit> expected = {
         unit("5001", fresh[0].source, old[0].translation, "m1.tga"),
@@ -219,9 +233,8 @@ std::string hexRecords(const std::vector<std::vector<std::string>>& records)
     return out;
 }
 
-constexpr const char* PythonScript = R"(
-import csv, sys
-mode, data, table, encoding = sys.argv[1:5]
+// The records of hexRecords, in Python.
+constexpr const char* PythonRecords = R"(
 def records(text):
     rows, row = [], []
     for line in text.split('\n')[:-1]:
@@ -230,6 +243,11 @@ def records(text):
         else:
             row.append(bytes.fromhex(line[1:]).decode('utf-8'))
     return rows
+)";
+
+const std::string PythonScript = std::string(PythonRecords) + R"(
+import csv, sys
+mode, data, table, encoding = sys.argv[1:5]
 if mode == 'write':
     with open(data, encoding='ascii') as f:
         rows = records(f.read())
@@ -326,4 +344,108 @@ TEST(PythonCsvClient, AnApostropheBeforeAFormulaCharacterIsRemovedOnReading)
     const auto result = kv::interchange::readCsv(readText(dir.file("table.csv")));
     ASSERT_TRUE(result.has_value()) << result.error().message;
     expectUnits(*result, {unit("1", "=x", "'Twas", "@m.tga"), unit("-2", "'", "\t, said he", "")}, "apostrophes");
+}
+
+namespace {
+
+// polib or translate-toolkit reads a PO file into records (context, id, string per message), or
+// polib writes one from records.
+const std::string PythonPoScript = std::string(PythonRecords) + R"(
+import sys
+library, mode, data, po = sys.argv[1:5]
+def dump(rows):
+    with open(data, 'w', encoding='ascii') as f:
+        for row in rows:
+            for field in row:
+                f.write('x' + field.encode('utf-8').hex() + '\n')
+            f.write('\n')
+if library == 'polib':
+    import polib
+    if mode == 'read':
+        dump([[e.msgctxt or '', e.msgid, e.msgstr] for e in polib.pofile(po)])
+    else:
+        out = polib.POFile()
+        out.metadata = {'Content-Type': 'text/plain; charset=UTF-8'}
+        with open(data, encoding='ascii') as f:
+            for ctxt, msgid, msgstr in records(f.read()):
+                out.append(polib.POEntry(msgctxt=ctxt, msgid=msgid, msgstr=msgstr))
+        out.save(po)
+else:
+    from translate.storage import po as tpo
+    with open(po, 'rb') as f:
+        store = tpo.pofile(f)
+    dump([[u.getcontext(), u.source, u.target] for u in store.units if not u.isheader()])
+)";
+
+// The interpreter that has the module, or none.
+std::string pythonWith(const std::string& module)
+{
+    for (const std::string python : {"/usr/bin/python3", "python3"})
+        if (std::system((python + " -c 'import " + module + "' >/dev/null 2>&1").c_str()) == 0)
+            return python;
+    return {};
+}
+
+} // namespace
+
+TEST(PythonPoClients, PolibAndTranslateToolkitReadWhatTheWriterWritesAndPolibsFilesRead)
+{
+    struct Library {
+        const char* name;
+        const char* module;
+        const char* package;
+    };
+    const Library libraries[] = {{"polib", "polib", "python3-polib"}, {"translate", "translate.storage.po", "translate-toolkit"}};
+    kvtest::TempDir dir;
+    writeText(dir.file("po_client.py"), PythonPoScript);
+    auto units = kvtest::awkwardUnits();
+    for (auto& u : units)
+        u.fuzzy = false;
+    // What they read: the texts, each line break an LF (they do not read the comment that names
+    // the source's breaks), the control characters themselves, U+0004 as its symbol.
+    const auto lf = [](std::string text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                continue;
+            if (text[i] == '\x04')
+                out += "\xE2\x90\x84";
+            else
+                out += text[i] == '\r' ? '\n' : text[i];
+        }
+        return out;
+    };
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& u : units)
+        expected.push_back({u.key, lf(u.source), lf(u.translation)});
+    writeText(dir.file("ours.po"), kv::interchange::writePo(units, {"textdb_ru.def", "ru", "en"}));
+    int ran = 0;
+    for (const auto& library : libraries) {
+        const std::string python = pythonWith(library.module);
+        if (python.empty())
+            continue;
+        ++ran;
+        const Ran read = run(dir, python + " " + quoteArg(dir.file("po_client.py")) + " " + library.name + " read " +
+                                      quoteArg(dir.file("data.txt")) + " " + quoteArg(dir.file("ours.po")));
+        ASSERT_EQ(read.status, 0) << library.name << "\n" << read.err;
+        EXPECT_EQ(readText(dir.file("data.txt")), hexRecords(expected)) << library.name;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither python3-polib nor translate-toolkit is installed";
+
+    // A file polib writes, of the same texts, reads exactly.
+    const std::string python = pythonWith("polib");
+    if (python.empty())
+        return;
+    std::vector<std::vector<std::string>> records;
+    for (const auto& u : units)
+        records.push_back({u.key, u.source, u.translation});
+    writeText(dir.file("data.txt"), hexRecords(records));
+    const Ran write = run(dir, python + " " + quoteArg(dir.file("po_client.py")) + " polib write " +
+                                   quoteArg(dir.file("data.txt")) + " " + quoteArg(dir.file("polib.po")));
+    ASSERT_EQ(write.status, 0) << write.err;
+    auto back = units;
+    for (auto& u : back)
+        u.image.clear();
+    expectUnits(readPoFile(dir.file("polib.po")), back, "polib");
 }

@@ -104,7 +104,7 @@ TEST(CsvFormulaGuard, CellsASpreadsheetWouldRunGetAnApostropheThatReadingRemoves
 
     // A PO file needs no guard: its texts stay as they are (its comments hold no line break, so
     // the image is left out here).
-    const std::string po = kv::interchange::writePo(units, "p");
+    const std::string po = kv::interchange::writePo(units, {"p"});
     EXPECT_NE(po.find("msgid \"=1+2\"\n"), std::string::npos) << po;
     const auto viaPo = kv::interchange::readPo(po);
     ASSERT_TRUE(viaPo.has_value());
@@ -145,6 +145,11 @@ TEST(CsvReader, AcceptsWhatSpreadsheetsAndScriptsWrite)
         {"lone CR record ends", "key,image,source,translation\rk,,s,t\rk2,,\"a\rb\",\r", {unit("k", "s", "t"), unit("k2", "a\rb", "")}},
         {"quoted empty and quoted plain", "key,image,source,translation\r\n\"k\",\"\",\"s\",\"\"\"\"\r\n", {unit("k", "s", "\"")}},
         {"header only", Bom + "key,image,source,translation\r\n", {}},
+        // A spreadsheet in a locale with a decimal comma separates with semicolons.
+        {"semicolons", Bom + "key;image;source;translation\r\n5001;;\"a; b\";x,y\r\n5002;;\"q\"\"\";\r\n",
+         {unit("5001", "a; b", "x,y"), unit("5002", "q\"", "")}},
+        {"a comma header that names the columns wins", "key,source,translation\r\n1,a;b,c\r\n", {unit("1", "a;b", "c")}},
+        {"tabs", "key\tsource\ttranslation\n1\t\"a\tb\"\t\u0444\n", {unit("1", "a\tb", "\u0444")}},
     };
     for (const auto& c : cases) {
         const auto units = readOk(c.csv);
@@ -156,6 +161,26 @@ TEST(CsvReader, AcceptsWhatSpreadsheetsAndScriptsWrite)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].line, 2u);
     EXPECT_EQ(lines[1].line, 5u);
+}
+
+TEST(CsvReader, ReadsUnicodeTextInUtf16WithItsMarkInEitherByteOrder)
+{
+    // A spreadsheet's "Unicode text": UTF-16 with a byte-order mark, tab separated.
+    const std::u16string text = u"key\timage\tsource\ttranslation\r\n5001\t\tOne\t\u041E\u0434\u0438\u043D\r\n"
+                                u"5002\t\t\"Two\r\nlines\"\t\U0001F600\r\n";
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : text) {
+            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        const auto units = readOk(bytes);
+        ASSERT_EQ(units.size(), 2u) << bigEndian;
+        EXPECT_EQ(units[0], unit("5001", "One", "\u041E\u0434\u0438\u043D")) << bigEndian;
+        EXPECT_EQ(units[1], unit("5002", "Two\r\nlines", "\U0001F600")) << bigEndian;
+        EXPECT_EQ(units[1].line, 3u);
+    }
 }
 
 TEST(CsvReader, MalformedFilesNameLineColumnAndWhatWasExpected)
@@ -179,6 +204,9 @@ TEST(CsvReader, MalformedFilesNameLineColumnAndWhatWasExpected)
         {"only the mark", Bom, 1, 1, "empty file"},
         {"Windows-1251 bytes", header + "k,,\xCF\xF0\xE8,\r\n", 2, 4, "malformed UTF-8 (byte 0xCF)"},
         {"malformed after a quoted break", header + "k,,\"a\r\nb\",\xFF\r\n", 3, 4, "malformed UTF-8 (byte 0xFF)"},
+        {"no separator names the columns", "key|source|translation\r\n", 1, 1, "separated by commas, semicolons or tabs"},
+        {"UTF-16 cut short", std::string("\xFF\xFEk\0e\0y", 7), 1, 1, "a UTF-16 text cut"},
+        {"UTF-16 lone surrogate", std::string("\xFF\xFE" "k\0\n\0\x00\xD8x\0", 10), 2, 1, "malformed UTF-16"},
     };
     for (const auto& c : cases) {
         const auto result = readCsv(c.csv);

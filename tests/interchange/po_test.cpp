@@ -38,20 +38,25 @@ TEST(PoWriter, WritesTheHeaderAndOneMessagePerUnit)
         unit("5001", "Привет, \"мир\"\r\nВторая строка\r\n", "", "m01.tga"),
         unit("17", "", "готово", "", true),
     };
-    EXPECT_EQ(writePo(units, "textdb_ru.def"),
+    EXPECT_EQ(writePo(units, {"textdb_ru.def", "ru", "en"}),
               "msgid \"\"\n"
               "msgstr \"\"\n"
               "\"Project-Id-Version: textdb_ru.def\\n\"\n"
+              "\"PO-Revision-Date: \\n\"\n"
+              "\"Last-Translator: \\n\"\n"
+              "\"Language-Team: \\n\"\n"
+              "\"Language: ru\\n\"\n"
               "\"MIME-Version: 1.0\\n\"\n"
               "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
               "\"Content-Transfer-Encoding: 8bit\\n\"\n"
-              "\"Language: \\n\"\n"
+              "\"X-Source-Language: en\\n\"\n"
               "\n"
               "#. m01.tga\n"
+              "#. line breaks: CR LF\n"
               "msgctxt \"5001\"\n"
               "msgid \"\"\n"
-              "\"Привет, \\\"мир\\\"\\r\\n\"\n"
-              "\"Вторая строка\\r\\n\"\n"
+              "\"Привет, \\\"мир\\\"\\n\"\n"
+              "\"Вторая строка\\n\"\n"
               "msgstr \"\"\n"
               "\n"
               "#, fuzzy\n"
@@ -60,11 +65,48 @@ TEST(PoWriter, WritesTheHeaderAndOneMessagePerUnit)
               "msgstr \"готово\"\n");
 }
 
-TEST(PoWriter, EscapesControlCharactersAndWritesEotAsItsSymbol)
+TEST(PoWriter, WritesControlCharactersAsMsgcatDoesAndEotAsItsSymbol)
 {
     const std::vector<TranslationUnit> units = {unit("k", "\\\"\t\a\b\f\v\x01\x1F\x7F\x04 end")};
-    const std::string po = writePo(units, "p");
-    EXPECT_NE(po.find("msgid \"\\\\\\\"\\t\\a\\b\\f\\v\\001\\037\\177\xE2\x90\x84 end\"\n"), std::string::npos) << po;
+    const std::string po = writePo(units, {"p"});
+    EXPECT_NE(po.find("msgid \"\\\\\\\"\\t\a\b\f\v\x01\x1F\x7F\xE2\x90\x84 end\"\n"), std::string::npos) << po;
+}
+
+TEST(PoWriter, WritesEveryBreakAsLfAndNamesTheSourcesBreaksForTheReader)
+{
+    struct Case {
+        const char* source;
+        const char* translation;
+        const char* note;      // the comment's line; empty: none
+        const char* msgstrHas; // how the translation is written
+    };
+    const Case cases[] = {
+        {"a\nb", "x\ny", "", "\"x\\n\"\n\"y\""},
+        {"a\r\nb\r\n", "x\r\ny\r\n", "#. line breaks: CR LF\n", "\"x\\n\"\n\"y\\n\""},
+        {"a\rb", "x\ry", "#. line breaks: CR\n", "\"x\\n\"\n\"y\""},
+        {"a\r\nb\nc\rd", "x\r\ny\nz\rw", "#. line breaks: CR LF, LF, CR\n", "\"x\\n\"\n\"y\\n\"\n\"z\\n\"\n\"w\""},
+        // Breaks the comment cannot give back: only there a \r.
+        {"a\r\nb\nc", "x\ny\r\nz", "#. line breaks: CR LF, LF\n", "\"x\\n\"\n\"y\\r\\n\"\n\"z\""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TranslationUnit> units = {unit("k", c.source, c.translation)};
+        const std::string po = writePo(units, {"p"});
+        const std::size_t message = po.find("\n\n") + 2;
+        EXPECT_EQ(po.substr(message, po.find("msgctxt", message) - message), c.note) << c.source;
+        const std::string msgid = po.substr(po.find("msgid", message), po.find("msgstr", message) - po.find("msgid", message));
+        EXPECT_EQ(msgid.find("\\r"), std::string::npos) << msgid;
+        EXPECT_NE(po.find(std::string("msgstr \"\"\n") + c.msgstrHas), std::string::npos) << po;
+        EXPECT_EQ(readOk(po), units) << c.source;
+    }
+    // A translator's msgstr with LF breaks reads with the breaks the comment names, as many as it has.
+    const auto read = readOk("#. line breaks: CR LF, LF\nmsgctxt \"k\"\nmsgid \"a\\nb\\nc\"\nmsgstr \"x\\ny\\nz\"\n\n"
+                             "#. line breaks: CR\nmsgctxt \"l\"\nmsgid \"a\\nb\"\nmsgstr \"x\\ny\\nz\"\n\n"
+                             "#. line breaks: CR LF, LF\nmsgctxt \"m\"\nmsgid \"a\\nb\\nc\"\nmsgstr \"x\\ny\"\n");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].source, "a\r\nb\nc");
+    EXPECT_EQ(read[0].translation, "x\r\ny\nz");
+    EXPECT_EQ(read[1].translation, "x\ry\rz");
+    EXPECT_EQ(read[2].translation, "x\ny"); // not as many breaks: the import decides
 }
 
 TEST(PoWriter, ContinuesLongStringsWithinTheWidthAndBreaksAfterEachLineBreak)
@@ -73,7 +115,7 @@ TEST(PoWriter, ContinuesLongStringsWithinTheWidthAndBreaksAfterEachLineBreak)
     for (int i = 0; i < 30; ++i)
         words += "слово" + std::to_string(i) + " ";
     const std::string text = words + "\nsecond\nthird";
-    const std::string po = writePo(std::vector{unit("k", text)}, "p");
+    const std::string po = writePo(std::vector{unit("k", text)}, {"p"});
     const std::size_t start = po.find("msgid \"\"\n", po.find("msgctxt \"k\""));
     ASSERT_NE(start, std::string::npos);
     std::vector<std::string> lines;
@@ -114,7 +156,7 @@ TEST(PoWriter, BreaksALongLineAfterTheLastSpaceWithinTheWidth)
         std::string expected = "msgid \"\"\n";
         for (const auto& line : c.lines)
             expected += "\"" + line + "\"\n";
-        const std::string po = writePo(std::vector{unit("k", c.text)}, "p");
+        const std::string po = writePo(std::vector{unit("k", c.text)}, {"p"});
         EXPECT_NE(po.find(expected + "msgstr \"\"\n"), std::string::npos) << c.text << "\n" << po;
         EXPECT_EQ(readOk(po).at(0).source, c.text);
     }
@@ -123,13 +165,13 @@ TEST(PoWriter, BreaksALongLineAfterTheLastSpaceWithinTheWidth)
 TEST(PoRoundTrip, AwkwardTextsComeBackExactly)
 {
     const auto units = kvtest::awkwardUnits();
-    const std::string po = writePo(units, "textdb_xx.def");
+    const std::string po = writePo(units, {"textdb_xx.def"});
     const auto back = readOk(po);
     ASSERT_EQ(back.size(), units.size());
     for (std::size_t i = 0; i < units.size(); ++i)
         EXPECT_EQ(back[i], units[i]) << units[i].key;
     // Written again, the file is the same.
-    EXPECT_EQ(writePo(back, "textdb_xx.def"), po);
+    EXPECT_EQ(writePo(back, {"textdb_xx.def"}), po);
 }
 
 TEST(PoRoundTrip, EveryCharacterInEveryField)
@@ -138,7 +180,7 @@ TEST(PoRoundTrip, EveryCharacterInEveryField)
     // U+2404 stands for U+0004 in a PO file; it is the one character that does not come back.
     std::string expected = all;
     expected.replace(expected.find("\xE2\x90\x84"), 3, "\x04");
-    const auto back = readOk(writePo(std::vector{unit(all, all, all)}, "p"));
+    const auto back = readOk(writePo(std::vector{unit(all, all, all)}, {"p"}));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].key, expected);
     EXPECT_EQ(back[0].source, expected);
@@ -156,7 +198,7 @@ TEST(PoRoundTrip, KeysSourcesAndImagesOfEveryShape)
         unit("k", "x", "", " leading space\n\nafter an empty line"),
         unit("k", "", "", "\n"),
     };
-    const auto back = readOk(writePo(units, "p"));
+    const auto back = readOk(writePo(units, {"p"}));
     ASSERT_EQ(back.size(), units.size());
     for (std::size_t i = 0; i < units.size(); ++i)
         EXPECT_EQ(back[i], units[i]) << i;
@@ -292,7 +334,7 @@ TEST(PoReader, MalformedFilesNameLineColumnAndWhatWasExpected)
 
 TEST(PoReader, EveryTruncationOfAFileParsesOrFailsInsideIt)
 {
-    const std::string po = writePo(kvtest::awkwardUnits(), "p");
+    const std::string po = writePo(kvtest::awkwardUnits(), {"p"});
     std::size_t lines = 1;
     for (const char c : po)
         lines += c == '\n';

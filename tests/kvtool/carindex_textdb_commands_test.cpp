@@ -22,8 +22,8 @@ using nlohmann::json;
 
 constexpr std::size_t Record = 168;
 
-// 82 records; record 3's model padded with spaces to the end of its field, record 4's name followed by bytes after its
-// zero, record 5 cut short by the end of the file.
+// Records 1 to 5 of 82 (the rest lie past the end of the file); record 3's model padded with spaces to the end of its
+// field, record 4's name followed by bytes after its zero.
 Bytes carFile()
 {
     ByteBuilder b(Record * 82);
@@ -36,7 +36,7 @@ Bytes carFile()
         b.pattern(at + 128, 40, static_cast<std::uint8_t>(n));
     }
     Bytes bytes = b.bytes();
-    bytes.resize(Record * 4 + 100);
+    bytes.resize(Record * 5);
     return bytes;
 }
 
@@ -134,9 +134,13 @@ TEST(TextDbCommands, DumpListsEveryEntryWithMissionsImages)
     EXPECT_EQ(parsed["entries"][2]["text"], "\xD0\x9F\xD1\x80\xD0\xB8"); // "При"
     EXPECT_FALSE(parsed["entries"][4].contains("image")) << "entries after the end marker are no missions";
 
+    // Offsets only when asked for: a longer text then changes its own line alone.
     const auto text = runKvtool({"textdb", "dump", "--format", "text", file.string()});
-    EXPECT_NE(text.out.find("id 5000 @"), std::string::npos);
-    EXPECT_NE(text.out.find(" image shot000.bmp \"First\\r\\nmission\"\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("entry 2 id 5000 image shot000.bmp \"First\\r\\nmission\"\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('@'), std::string::npos) << text.out;
+    EXPECT_FALSE(parsed["entries"][1].contains("offset"));
+    const auto withOffsets = runKvtool({"textdb", "dump", "--format", "text", "--offsets", file.string()});
+    EXPECT_NE(withOffsets.out.find("id 5000 @"), std::string::npos) << withOffsets.out;
 }
 
 TEST(TextDbCommands, DiffMatchesEntriesById)

@@ -194,7 +194,8 @@ TEST(KlzDumpApply, RefusedPatchesWriteNothingAndNameThePlace)
     const Case cases[] = {
         {R"({"changes":[{"object":0,"kind":"Box","record":0,"field":"minX","value":1}]})", 1, "belongs to object 1"},
         {R"({"changes":[{"object":0,"kind":"Box","record":9,"field":"minX","value":1}]})", 1, "/changes/0/record"},
-        {R"({"changes":[{"object":0,"kind":"Cube","record":1,"field":"minX","value":1}]})", 1, "unknown kind"},
+        {R"({"changes":[{"object":0,"kind":"Cube","record":1,"field":"minX","value":1}]})", 1,
+         "unknown kind: Face, Box, RotatedBox, Cylinder, Plane or Sphere"},
         {R"({"changes":[{"object":0,"kind":"Box","record":1,"field":"width","value":1}]})", 1, "has no field \"width\""},
         {R"({"changes":[{"object":1,"kind":"Box","record":0,"field":"property","value":256}]})", 1, "out of range"},
         {R"({"changes":[{"object":1,"kind":"Box","record":0,"field":"property","value":"7"}]})", 1, "wrong type"},

@@ -103,7 +103,7 @@ TEST(KvtoolTextDbTranslation, EveryTextTranslatedComesBackByteForByte)
         for (auto& u : translated)
             u.translation = u.source + "!";
         writeText(file, file.extension() == ".csv" ? kv::interchange::writeCsv(translated)
-                                                   : kv::interchange::writePo(translated, "textdb_en.def"));
+                                                   : kv::interchange::writePo(translated, {"textdb_en.def"}));
         const auto imported = runKvtool({"textdb", "import", p(f.db), p(file)});
         ASSERT_EQ(imported.status, 0) << imported.err << imported.out;
         std::vector<DbEntry> expected = Database;
@@ -135,7 +135,7 @@ TEST(KvtoolTextDbTranslation, AnOldTranslationCarriedOverByMsgmergeAndJoinedByMs
     auto translated = units(oldPo);
     for (auto& u : translated)
         u.translation = "T:" + u.source;
-    writeText(oldPo, kv::interchange::writePo(translated, "textdb_en.def"));
+    writeText(oldPo, kv::interchange::writePo(translated, {"textdb_en.def"}));
 
     // Version 2: one text changed, one added before the end marker.
     const std::vector<DbEntry> v2 = {{5000, "First"}, {5001, "Second\r\nline"}, {5002, "Third, changed"},
@@ -167,8 +167,8 @@ TEST(KvtoolTextDbTranslation, AnOldTranslationCarriedOverByMsgmergeAndJoinedByMs
         u.translation = "A";
     for (auto& u : b)
         u.translation = "B";
-    writeText(part1, kv::interchange::writePo(a, "textdb_en.def"));
-    writeText(part2, kv::interchange::writePo(b, "textdb_en.def"));
+    writeText(part1, kv::interchange::writePo(a, {"textdb_en.def"}));
+    writeText(part2, kv::interchange::writePo(b, {"textdb_en.def"}));
     kvtest::writeFile(f.db, buildDb(v2));
     ASSERT_TRUE(shell("msgcat --use-first -o '" + p(joined) + "' '" + p(part1) + "' '" + p(part2) + "' 2>/dev/null"));
     const auto cat = runKvtool({"textdb", "import", p(f.db), p(joined)});
@@ -226,10 +226,16 @@ TEST(KvtoolTextDbTranslation, ThePlanTheWriteAndTheExitStatus)
         {"a change", good, {}, 0, true, {"1 to change"}},
         {"a dry run writes nothing", good, {"--dry-run"}, 0, false, {"1 to change"}},
         {"problems stop the write", problems, {}, 1, false,
-         {"4242: unknown key", "6000: source changed", "7: character \"\xE2\x9C\x93\" (U+2713) is not in Windows-1251",
-          "3 problems"}},
+         {"4242: unknown key", "6000: source changed: the database's text is no longer the file's source text\n",
+          "7: character \"\xE2\x9C\x93\" (U+2713) is not in Windows-1251", "3 with problems"}},
+        {"one problem", good + message("4242", "x", "y"), {}, 1, false, {"1 with a problem\n"}},
         {"problems skipped", problems, {"--skip-problems"}, 0, true, {"1 to change"}},
-        {"problems in a dry run", problems, {"--dry-run", "--skip-problems"}, 0, false, {"3 problems"}},
+        {"problems in a dry run", problems, {"--dry-run", "--skip-problems"}, 0, false, {"3 with problems"}},
+        {"fuzzy messages are named", header + "#, fuzzy\n" + message("100", "abcd", "ABCD"), {}, 0, false,
+         {"100: marked fuzzy, left out (line 5)", "1 fuzzy"}},
+        {"a verbose dry run shows each change", good + message("7", "lf\\nonly\\n", "neu\\nzwei"),
+         {"--dry-run", "--verbose"}, 0, false,
+         {"100: changes\n  - abcd\n  + ABCD\n", "7: changes\n  - lf\n  - only\n  - \n  + neu\n  + zwei\n"}},
         {"by key", header + message("6000", "stale", "END"), {"--by-key"}, 0, true,
          {"6000: source differs", "1 to change"}},
         {"a file that does not parse", header + "msgctxt \"100\"\nmsgid \"abcd\nmsgstr \"\"\n", {}, 2, false, {}},
@@ -279,6 +285,12 @@ TEST(KvtoolTextDbTranslation, UsageAndUnreadableFilesExitWithTwo)
         EXPECT_EQ(run.status, 2) << arguments.back() << "\n" << run.err;
         EXPECT_FALSE(run.err.empty());
     }
+    // A missing file is named with the cause, as a missing database is.
+    const auto missingPo = runKvtool({"textdb", "import", p(f.db), p(f.dir.file("missing.po"))});
+    const auto missingDb = runKvtool({"textdb", "import", p(f.dir.file("missing.def")), p(po)});
+    const std::string cause = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    EXPECT_NE(missingPo.err.find("cannot be opened for reading (" + cause + ")"), std::string::npos) << missingPo.err;
+    EXPECT_NE(missingDb.err.find("(" + cause + ")"), std::string::npos) << missingDb.err;
     const auto help = runKvtool({"textdb", "--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"export", "import"})
@@ -295,7 +307,7 @@ TEST(KvtoolTextDbTranslation, AFailedWriteRefusesAndLeavesTheDatabase)
     auto translated = units(po);
     for (auto& u : translated)
         u.translation = u.source + " and more";
-    writeText(po, kv::interchange::writePo(translated, "textdb_en.def"));
+    writeText(po, kv::interchange::writePo(translated, {"textdb_en.def"}));
     kvtest::KvtoolRun run;
     {
         kvtest::FileSizeLimit full(original.size());

@@ -5,6 +5,7 @@
 #include "text/cp1251.h"
 #include "textdb/change_text.h"
 #include "textdb/insert_text.h"
+#include "support/file_size_limit.h"
 #include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
@@ -17,13 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-
-#ifdef __unix__
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using kvtest::Bytes;
@@ -141,8 +135,7 @@ TEST(AtomicCommit, ReadOnlyDirectoryLeavesTheDatabase)
 
 #ifdef __unix__
 // A writable database in a folder that is not writable: the insertion is refused, and the message
-// says that the folder must be writable. Root writes into any folder, so as root the child process
-// that inserts first becomes the unprivileged user 65534, who then owns the folder and the file.
+// says that the folder must be writable.
 TEST(AtomicCommit, ReadOnlyFolderIsNamedAsTheReason)
 {
     kvtest::TempDir dir;
@@ -154,33 +147,17 @@ TEST(AtomicCommit, ReadOnlyFolderIsNamedAsTheReason)
     fs::permissions(dir.path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
                                     P::others_exec);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            constexpr uid_t Nobody = 65534;
-            if (chown(dir.path().c_str(), Nobody, Nobody) != 0 || chown(path.c_str(), Nobody, Nobody) != 0 ||
-                setgid(Nobody) != 0 || setuid(Nobody) != 0)
-                _exit(10);
-        }
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         auto done = kv::textdb::insertMissionText(path, u"new", norvane::commitAtomically);
-        if (done)
-            _exit(11);
-        if (done.error().kind != kv::textdb::TextDbErrorKind::CommitFailed)
-            _exit(12);
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().kind, kv::textdb::TextDbErrorKind::CommitFailed);
         const QString text = norvane::insertFailureText(done.error());
         const QString folder = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-        _exit(text.contains(QStringLiteral("the folder %1 is not writable").arg(folder)) &&
-                      text.contains(QStringLiteral("the folder must be writable")) &&
-                      text.endsWith(QStringLiteral("Nothing was changed."))
-                  ? 0
-                  : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(text.contains(QStringLiteral("the folder %1 is not writable").arg(folder))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("the folder must be writable"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Nothing was changed."))) << text.toStdString();
+    });
     fs::permissions(dir.path(), P::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(kvtest::readFile(path), old);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
 }
@@ -237,9 +214,9 @@ TEST(InsertReport, SaysWhatFailedWhereAndThatNothingChanged)
     }
 }
 
-#ifdef __unix__
 TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
 {
+    KV_NEEDS_FILE_SIZE_LIMIT();
     for (const auto& rewrite : Rewrites) {
         SCOPED_TRACE(rewrite.name);
         kvtest::TempDir dir;
@@ -248,23 +225,15 @@ TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
         kvtest::writeFile(path, old);
         const std::u16string text(40, u'n');
 
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
+        std::optional<kv::textdb::TextDbError> failed;
+        {
             // The new database is at least 30 bytes longer; the limit lets a file grow by 10.
-            const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(10);
-            const auto failed = rewrite.run(path, text);
-            if (!failed)
-                _exit(11);
-            _exit(failed->kind == kv::textdb::TextDbErrorKind::CommitFailed && !failed->reason.empty() ? 0 : 12);
+            kvtest::FileSizeLimit full(old.size() + 10);
+            failed = rewrite.run(path, text);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->kind, kv::textdb::TextDbErrorKind::CommitFailed);
+        EXPECT_FALSE(failed->reason.empty());
         EXPECT_EQ(kvtest::readFile(path), old);
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"textdb.def"}));
 
@@ -273,7 +242,6 @@ TEST(AtomicCommit, FileSizeLimitLeavesTheDatabase)
         EXPECT_EQ(kvtest::readFile(path), rewrite.bytes(old, text));
     }
 }
-#endif
 
 // A write killed before its rename leaves its temporary "<name>.<8 hex>.kvtmp" beside the
 // database; the next successful write into that folder removes the old ones of that database,

@@ -5,8 +5,7 @@
 #include "common/compare_marks.h"
 #include "common/qt_text.h"
 #include "history/backup.h"
-#include "norvane/main_window.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -29,32 +28,17 @@ using kvtest::DbEntry;
 const std::vector<DbEntry> Original = {
     {100, "menu"}, {5000, "First mission"}, {5001, "Second mission"}, {6000, "end"}, {6001, "after"}};
 
-QString qt(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
-
-struct Session {
-    kvtest::TempDir dir;
-    fs::path path = dir.file("textdb_en.def");
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
-
+struct Session : kvtest::NorvaneWindow {
     // Opens current as the database, with original as its NAME.bak unless empty.
     Session(const std::vector<DbEntry>& current, const std::vector<DbEntry>& original)
     {
         kvtest::writeFile(path, kvtest::buildDb(current));
         if (!original.empty())
             kvtest::writeFile(kv::history::backupPath(path), kvtest::buildDb(original));
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(activate());
         open(path);
     }
-    void open(const fs::path& database)
-    {
-        dialogs.answerOpen(qt(database));
-        window.findChild<QAction*>(QStringLiteral("tb"))->trigger();
-    }
-    QListWidget* list() { return window.findChild<QListWidget*>(QStringLiteral("List1")); }
-    QString shownId() { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
+    QString shownId() { return box("Text4")->text(); }
     QAction* command(const char* name)
     {
         for (QAction* action : list()->actions())
@@ -70,7 +54,7 @@ struct Session {
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
     {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &window, k, modifiers);
+        QTest::keyClick(focus ? focus : window.get(), k, modifiers);
     }
     // The ids of the marked missions.
     std::vector<int> marked()
@@ -138,8 +122,7 @@ TEST(NorvaneCompare, RevertWritesTheOriginalTextBackAsOneStep)
     EXPECT_TRUE(s.dialogs.messages[0].text.contains(QStringLiteral("5002")));
     EXPECT_EQ(s.disk(), kvtest::buildDb(reverted));
 
-    s.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.window));
+    ASSERT_TRUE(s.activate());
     s.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(s.disk(), modded);
     EXPECT_EQ(s.marked(), (std::vector<int>{5001, 5002}));
@@ -154,7 +137,7 @@ TEST(NorvaneCompare, SavesChangedTextsAsAPatchAndRefusesOneWithNewEntries)
     s.trigger("Compare");
     EXPECT_EQ(s.marked(), std::vector<int>{5000}); // entry 100 differs too, but is no mission
     const fs::path patch = s.dir.file("mod.json");
-    s.dialogs.answerSave(qt(patch));
+    s.dialogs.answerSave(kvtest::qtPath(patch));
     s.trigger("SavePatch");
     const Bytes bytes = kvtest::readFile(patch);
     const QJsonObject root =
@@ -192,7 +175,7 @@ TEST(NorvaneCompare, AMissingOrDamagedOriginalIsToldAndAnotherDatabaseEndsTheCom
     Bytes bytes = kvtest::buildDb(Original);
     bytes[0] = std::byte{0x70};
     kvtest::writeFile(damaged, bytes);
-    s.dialogs.answerOpen(qt(damaged));
+    s.dialogs.answerOpen(kvtest::qtPath(damaged));
     s.trigger("CompareFile");
     ASSERT_EQ(s.dialogs.messages.size(), 1u);
     EXPECT_TRUE(s.dialogs.messages[0].text.contains(kvapp::displayPath(damaged)));
@@ -201,7 +184,7 @@ TEST(NorvaneCompare, AMissingOrDamagedOriginalIsToldAndAnotherDatabaseEndsTheCom
 
     const fs::path original = s.dir.file("original.def");
     kvtest::writeFile(original, kvtest::buildDb(Original));
-    s.dialogs.answerOpen(qt(original));
+    s.dialogs.answerOpen(kvtest::qtPath(original));
     s.trigger("CompareFile");
     EXPECT_EQ(s.marked(), (std::vector<int>{5001, 5002}));
     s.open(original);

@@ -10,6 +10,7 @@
 #include "history/file_target.h"
 #include "support/file_size_limit.h"
 #include "support/norvane_window_fixture.h"
+#include "support/unprivileged.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
@@ -25,11 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#ifdef __unix__
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -166,7 +162,7 @@ TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
     units[1].key = "5001";
     units[1].source = "Second mission";
     units[1].translation = "Zweite Mission";
-    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+    std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
     s.dialogs.answerOpen(QString::fromStdU16String(po.u16string()));
     s.find<QAction>("ImportTexts")->trigger();
     auto* plan = s.window->findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
@@ -251,8 +247,7 @@ TEST(NorvaneHistory, RedoOnAFullDiskIsToldAndLeavesTheDatabase)
 
 #ifdef __unix__
 // The database in a folder that cannot be written: the undo through the atomic commit is
-// refused, the database stays whole. Root writes into any folder, so as root the child becomes
-// the unprivileged user 65534.
+// refused, the database stays whole.
 TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
 {
     kvtest::TempDir dir;
@@ -263,15 +258,7 @@ TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
     using P = fs::perms;
     fs::permissions(path, P::owner_read | P::owner_write | P::group_read | P::others_read);
     fs::permissions(dir.path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            constexpr uid_t Nobody = 65534;
-            if (chown(dir.path().c_str(), Nobody, Nobody) != 0 || chown(path.c_str(), Nobody, Nobody) != 0 ||
-                setgid(Nobody) != 0 || setuid(Nobody) != 0)
-                _exit(10);
-        }
+    kvtest::asUnprivilegedUser({dir.path(), path}, [&] {
         kv::history::WriteHistory history;
         history.record(kv::history::replacedStep(before, after));
         kv::history::ReplacedFile file(path, [](const fs::path& p, std::span<const std::byte> bytes) -> kv::Expected<void, std::u16string> {
@@ -281,18 +268,13 @@ TEST(NorvaneHistory, UndoInAReadOnlyFolderIsRefusedAndLeavesTheDatabase)
             return {};
         });
         const auto undone = history.undo(file);
-        if (undone)
-            _exit(11);
-        _exit(undone.error().kind == kv::history::HistoryErrorKind::WriteFailed && undone.error().restored &&
-                      !undone.error().reason.empty() && history.applied() == 1
-                  ? 0
-                  : 12);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_FALSE(undone);
+        EXPECT_EQ(undone.error().kind, kv::history::HistoryErrorKind::WriteFailed);
+        EXPECT_TRUE(undone.error().restored);
+        EXPECT_FALSE(undone.error().reason.empty());
+        EXPECT_EQ(history.applied(), 1u);
+    });
     fs::permissions(dir.path(), P::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(kvtest::readFile(path), after);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ protected:
             units.push_back(u);
         }
         const auto file = dir.file(name);
-        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, "textdb_en.def");
+        std::ofstream(file, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
         return file;
     }
     norvane::ImportPlanDialog* startImport(const fs::path& file)
@@ -143,9 +144,10 @@ TEST_F(TranslationWindowTest, ExportOffersPoOrCsvBesideTheDatabase)
 
     ASSERT_EQ(dialogs.saveTypedRequests.size(), 2u);
     const auto& request = dialogs.saveTypedRequests[0];
-    ASSERT_EQ(request.types.size(), 2u);
+    ASSERT_EQ(request.types.size(), 3u);
     EXPECT_EQ(request.types[0].suffix, QStringLiteral("po"));
     EXPECT_EQ(request.types[1].suffix, QStringLiteral("csv"));
+    EXPECT_EQ(request.types[2].suffix, QStringLiteral("xlsx"));
     EXPECT_EQ(fs::path(request.suggestedName.toStdString()), dir.file("textdb_en.po"));
 
     const auto fromPo = kv::interchange::readPo(readText(po));
@@ -213,7 +215,16 @@ TEST_F(TranslationWindowTest, ImportShowsThePlanWritesOnImportAndKeepsTheSelecti
     auto* d = startImport(translatedPo({{"5000", "Erste"}, {"5001", "Zweite\nZeile"}, {"5002", ""}}));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(find<QLabel>(d, "PlanCounts")->text(),
-              QStringLiteral("2 texts to change, 0 unchanged, 1 untranslated, 0 fuzzy, 0 problems."));
+              QStringLiteral("2 texts to change, 0 unchanged, 1 untranslated, 0 fuzzy, 0 with problems."));
+    // The preview: each change's key, its text now and after the import, in a table that scrolls.
+    auto* preview = find<QTableWidget>(d, "PlanPreview");
+    ASSERT_EQ(preview->rowCount(), 2);
+    EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("5000"));
+    EXPECT_EQ(preview->item(0, 1)->text(), QStringLiteral("First"));
+    EXPECT_EQ(preview->item(0, 2)->text(), QStringLiteral("Erste"));
+    EXPECT_EQ(preview->item(1, 1)->text(), QStringLiteral("Second\r\nline"));
+    EXPECT_EQ(preview->item(1, 2)->text(), QStringLiteral("Zweite\r\nZeile"));
+    EXPECT_NE(qobject_cast<QAbstractScrollArea*>(preview), nullptr);
     EXPECT_EQ(kvtest::readFile(path), buildDb(Database)); // nothing is written before Import
     find<QPushButton>(d, "ImportButton")->click();
 
@@ -239,6 +250,7 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
     for (int i = 0; i < problems->count(); ++i)
         shown << problems->item(i)->text();
     EXPECT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(find<QLabel>(d, "PlanCounts")->text().endsWith(QStringLiteral("2 with problems.")));
     EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("4242: unknown key")));
     EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("6000: character \"\u2713\" (U+2713)")));
     auto* importButton = find<QPushButton>(d, "ImportButton");
@@ -250,6 +262,26 @@ TEST_F(TranslationWindowTest, ProblemsAreListedByKeyAndStopTheWriteUntilLeftOut)
     expected[1].text = "Erste";
     expected[3].text = "Dritte";
     EXPECT_EQ(kvtest::readFile(path), buildDb(expected));
+}
+
+TEST_F(TranslationWindowTest, FuzzyTextsAreNamedAndASingleProblemIsWordedSo)
+{
+    openDatabase(buildDb(Database));
+    std::ofstream(dir.file("fuzzy.po"), std::ios::binary)
+        << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           "#, fuzzy\nmsgctxt \"5000\"\nmsgid \"First\"\nmsgstr \"Erste\"\n\n"
+           "msgctxt \"4242\"\nmsgid \"x\"\nmsgstr \"y\"\n\n"
+           "msgctxt \"5002\"\nmsgid \"Third\"\nmsgstr \"Dritte\"\n";
+    auto* d = startImport(dir.file("fuzzy.po"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<QLabel>(d, "PlanCounts")->text(),
+              QStringLiteral("1 text to change, 0 unchanged, 0 untranslated, 1 fuzzy, 1 with a problem."));
+    QStringList shown;
+    auto* problems = find<QListWidget>(d, "PlanProblems");
+    for (int i = 0; i < problems->count(); ++i)
+        shown << problems->item(i)->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("5000: marked fuzzy, left out (line 5)"))) << shown.join('\n').toStdString();
+    EXPECT_EQ(find<QTableWidget>(d, "PlanPreview")->rowCount(), 1);
 }
 
 TEST_F(TranslationWindowTest, ByKeyAppliesTranslationsWhoseSourceDiffers)

@@ -7,6 +7,7 @@
 #include "common/compare_marks.h"
 #include "common/qt_text.h"
 #include "history/backup.h"
+#include "kvtool_harness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,6 +199,16 @@ TEST(RovintCompare, SavesTheDifferencesAsAPatch)
     ASSERT_EQ(editor.dialogs.messages.size(), 1u);
     EXPECT_TRUE(editor.dialogs.messages[0].text.contains(kvapp::displayPath(qtPath(patch))));
     EXPECT_EQ(readFile(editor.path), current);
+
+    // The same bytes as kvtool's patch of the two files.
+    const auto utf8 = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    const KvtoolRun run =
+        runKvtool({"carindex", "diff", "--format", "patch", utf8(kv::history::backupPath(editor.path)), utf8(editor.path)});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), run.out);
 }
 
 TEST(RovintCompare, AMissingOrDamagedOriginalIsToldAndNothingIsMarked)

@@ -163,7 +163,7 @@ TEST(TranslationExport, RefusesADamagedIndexNamingTheEntry)
         const auto planned = kv::textdb::planImport(db, {}, {});
         ASSERT_FALSE(planned);
         EXPECT_EQ(planned.error().kind, kind);
-        const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, "p");
+        const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, {"p"});
         ASSERT_FALSE(file);
         EXPECT_EQ(file.error().kind, kind);
     }
@@ -193,10 +193,10 @@ TEST(TranslationExport, TheFileIsTheExportedUnitsWritten)
         const auto texts = kv::textdb::exportTexts(bytes);
         ASSERT_TRUE(texts);
         const auto units = kv::textdb::exportUnits(*texts);
-        const auto po = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Po, "textdb_xx.def");
-        const auto csv = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Csv, "textdb_xx.def");
+        const auto po = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Po, {"textdb_xx.def"});
+        const auto csv = kv::textdb::exportFile(bytes, kv::textdb::ExportFormat::Csv, {"textdb_xx.def"});
         ASSERT_TRUE(po && csv);
-        EXPECT_EQ(po->bytes, kv::interchange::writePo(units, "textdb_xx.def"));
+        EXPECT_EQ(po->bytes, kv::interchange::writePo(units, {"textdb_xx.def"}));
         EXPECT_EQ(csv->bytes, kv::interchange::writeCsv(units));
         EXPECT_EQ(po->texts, units.size());
         EXPECT_EQ(csv->texts, units.size());
@@ -248,6 +248,42 @@ TEST(TranslationImport, LineBreaksAreTheStoredTextsOwn)
     EXPECT_EQ(lf.changes[0].text, kvtest::bytesOf("y\nz"));
 }
 
+TEST(TranslationImport, MixedBreaksAndLoneCrComeBackExactlyThroughPo)
+{
+    const Bytes db = buildDb({{1, "crlf\r\nx"}, {2, "lf\nx"}, {3, "lone\rcr\r"}, {4, "a\r\nb\nc\rd"}, {5, "no break"}});
+    const auto file = kv::textdb::exportFile(std::span<const std::byte>(db), kv::textdb::ExportFormat::Po, {"p"});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bytes.find("\\r"), std::string::npos) << file->bytes;
+    const auto read = kv::interchange::readPo(file->bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(plan(db, *read).untranslated, 5u);
+
+    // A program that copies each source into its translation, LF for every break (as msgen,
+    // polib or Poedit do): nothing changes.
+    auto copied = *read;
+    for (auto& u : copied) {
+        u.translation.clear();
+        for (std::size_t i = 0; i < u.source.size(); ++i)
+            if (!(u.source[i] == '\r' && i + 1 < u.source.size() && u.source[i + 1] == '\n'))
+                u.translation += u.source[i] == '\r' ? '\n' : u.source[i];
+    }
+    const auto same = plan(db, copied);
+    EXPECT_TRUE(same.changes.empty());
+    EXPECT_TRUE(same.problems.empty());
+    EXPECT_EQ(same.unchanged, 5u);
+
+    // A translation gets the stored text's breaks in turn when it has as many, else its first.
+    const auto p = plan(db, {unit("4", (*read)[3].source, "A\nB\nC\nD"), unit("3", (*read)[2].source, "x\ny"),
+                             unit("5", "no break", "E\nF")});
+    ASSERT_EQ(p.changes.size(), 3u);
+    EXPECT_EQ(p.changes[0].text, kvtest::bytesOf("x\ry"));
+    EXPECT_EQ(p.changes[1].text, kvtest::bytesOf("A\r\nB\nC\rD"));
+    EXPECT_EQ(p.changes[2].text, kvtest::bytesOf("E\r\nF"));
+    const auto fewer = plan(db, {unit("4", (*read)[3].source, "A\nB")});
+    ASSERT_EQ(fewer.changes.size(), 1u);
+    EXPECT_EQ(fewer.changes[0].text, kvtest::bytesOf("A\r\nB"));
+}
+
 TEST(TranslationImport, CountsAndEveryProblemKind)
 {
     const Bytes db = buildDb(Database);
@@ -269,7 +305,15 @@ TEST(TranslationImport, CountsAndEveryProblemKind)
         {"not a key", {unit("abc", "x", "y"), unit("100#1", "x", "y")},
          {ImportProblemKind::NotAKey, ImportProblemKind::NotAKey}, 0},
         {"duplicate key stops both", {unit("5000", source, "A"), unit("7", "", "z"), unit("5000", source, "B")},
-         {ImportProblemKind::DuplicateKey}, 1},
+         {ImportProblemKind::DuplicateKey, ImportProblemKind::DuplicateKey}, 1},
+        {"spreadsheet error values",
+         {unit("5000", source, "#NAME?"), unit("5001", "two\nlines", "Err:502"), unit("100", "abcd", "#REF!"),
+          unit("6000", "end", "#VALUE!"), unit("7", "", "#N/A"), unit("8", "lf\nonly", "Err:5020")},
+         {ImportProblemKind::SpreadsheetError, ImportProblemKind::SpreadsheetError, ImportProblemKind::SpreadsheetError,
+          ImportProblemKind::SpreadsheetError, ImportProblemKind::SpreadsheetError},
+         1},
+        {"a source cut at the cell limit", {unit("5000", std::string(kv::textdb::SpreadsheetCellLimit, 'x'), "y")},
+         {ImportProblemKind::SourceChanged}, 0},
         {"characters outside Windows-1251", {unit("5000", source, "\u2713 ok \U0001F600 \u2713")},
          {ImportProblemKind::OutsideCp1251, ImportProblemKind::OutsideCp1251}, 0},
         {"a zero character", {unit("5000", source, std::string("a\0b", 3))}, {ImportProblemKind::ZeroCharacter}, 0},
@@ -280,13 +324,38 @@ TEST(TranslationImport, CountsAndEveryProblemKind)
         const auto p = plan(db, c.units);
         EXPECT_EQ(kinds(p), c.problems);
         EXPECT_EQ(p.changes.size(), c.changes);
+        EXPECT_EQ(p.changes.size() + p.unchanged + p.untranslated + p.fuzzy.size() + p.withProblems, c.units.size());
     }
+
+    // A spreadsheet cuts a CSV cell at its limit: the stored text is longer than the source.
+    const std::string longText(70000, 'w');
+    const Bytes longDb = buildDb({{1, longText}});
+    const auto cut = plan(longDb, {unit("1", longText.substr(0, kv::textdb::SpreadsheetCellLimit), "t"),});
+    EXPECT_EQ(kinds(cut), std::vector{ImportProblemKind::SourceCut});
+    EXPECT_NE(kv::textdb::describeProblem(cut.problems[0]).find("the first 65 535 characters"), std::string::npos);
+    const auto cutTranslation = plan(longDb, {unit("1", longText, std::string(kv::textdb::SpreadsheetCellLimit, 'y'))});
+    EXPECT_EQ(kinds(cutTranslation), std::vector{ImportProblemKind::TranslationCut});
+    const auto whole = plan(longDb, {unit("1", longText, std::string(70000, 'y'))});
+    EXPECT_EQ(whole.changes.size(), 1u);
+
+    const auto duplicate = plan(db, {unit("5000", source, "A"), unit("5000", source, "B")});
+    ASSERT_EQ(duplicate.problems.size(), 2u);
+    EXPECT_EQ(duplicate.withProblems, 2u);
+    const auto error = plan(db, {unit("5000", source, "#NAME?")});
+    ASSERT_EQ(error.problems.size(), 1u);
+    EXPECT_EQ(kv::textdb::describeProblem(error.problems[0]).substr(0, 26), "5000: the translation is \"");
+    // A message without a key is named by its line.
+    auto keyless = unit("", "x", "y");
+    keyless.line = 12;
+    const auto noKey = plan(db, {keyless});
+    ASSERT_EQ(noKey.problems.size(), 1u);
+    EXPECT_EQ(kv::textdb::describeProblem(noKey.problems[0]).substr(0, 16), "line 12: no key:");
 
     const auto counted = plan(db, {unit("5000", source, "Hello"), unit("5001", "two\nlines", ""),
                                    unit("6000", "end", "x", true), unit("100", "abcd", "abcd")});
     EXPECT_EQ(counted.changes.size(), 1u);
     EXPECT_EQ(counted.untranslated, 1u);
-    EXPECT_EQ(counted.fuzzy, 1u);
+    EXPECT_EQ(counted.fuzzy, (std::vector<kv::textdb::KeyInFile>{{"6000", 0}}));
     EXPECT_EQ(counted.unchanged, 1u);
 
     const auto outside = plan(db, {unit("5000", source, "\u2713")});
@@ -324,31 +393,36 @@ TEST(TranslationImport, EntriesSharingOrOverlappingTexts)
     struct Case {
         const char* name;
         std::vector<TranslationUnit> units;
-        std::vector<std::pair<ImportProblemKind, std::string>> problems; // kind and the key named
+        // Each problem's kind, the translated key it is listed under, and the other key it names.
+        std::vector<std::tuple<ImportProblemKind, std::string, std::string>> problems;
         std::size_t changes;
     };
     const std::vector<Case> cases = {
         {"a shared text changes for both", {unit("5001", s3, "X")}, {}, 1},
         {"both named with one translation", {unit("100", s3, "X"), unit("5001", s3, "X")}, {}, 2},
-        {"different translations conflict", {unit("100", s3, "X"), unit("5001", s3, "Y")},
-         {{ImportProblemKind::Conflict, "5001"}}, 0},
+        {"different translations conflict, each naming the other", {unit("100", s3, "X"), unit("5001", s3, "Y")},
+         {{ImportProblemKind::Conflict, "100", "5001"}, {ImportProblemKind::Conflict, "5001", "100"}}, 0},
         {"a translation against an unchanged one conflicts", {unit("100", s3, s3), unit("5001", s3, "Y")},
-         {{ImportProblemKind::Conflict, "5001"}}, 0},
+         {{ImportProblemKind::Conflict, "5001", "100"}}, 0},
         {"an entry pointing inside the changed text", {unit("100#2", "again", "AGAIN")},
-         {{ImportProblemKind::Overlap, "7"}}, 0},
-        {"the tail of another text changes", {unit("7", "ain", "AIN")}, {{ImportProblemKind::Overlap, "100#2"}}, 0},
+         {{ImportProblemKind::Overlap, "100#2", "7"}}, 0},
+        {"the tail of another text changes", {unit("7", "ain", "AIN")}, {{ImportProblemKind::Overlap, "7", "100#2"}}, 0},
         {"an empty text at the changed text's zero stays empty", {unit("5000", s2, "Hi")}, {}, 1},
-        {"the empty text at another's zero changes", {unit("8", "", "more")}, {{ImportProblemKind::Overlap, "5000"}}, 0},
+        {"the empty text at another's zero changes", {unit("8", "", "more")},
+         {{ImportProblemKind::Overlap, "8", "5000"}}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto p = plan(db, c.units);
         ASSERT_EQ(p.problems.size(), c.problems.size());
         for (std::size_t i = 0; i < c.problems.size(); ++i) {
-            EXPECT_EQ(p.problems[i].kind, c.problems[i].first);
-            EXPECT_EQ(p.problems[i].key, c.problems[i].second);
+            EXPECT_EQ(p.problems[i].kind, std::get<0>(c.problems[i]));
+            EXPECT_EQ(p.problems[i].key, std::get<1>(c.problems[i]));
+            EXPECT_EQ(p.problems[i].otherKey, std::get<2>(c.problems[i]));
         }
         EXPECT_EQ(p.changes.size(), c.changes);
+        // Every unit of the file is in exactly one count.
+        EXPECT_EQ(p.changes.size() + p.unchanged + p.untranslated + p.fuzzy.size() + p.withProblems, c.units.size());
         const auto applied = kv::textdb::applyImport(db, p.changes);
         ASSERT_TRUE(applied);
         const auto after = kvtest::readEntries(*applied);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(*again == units);
     require(kv::interchange::writeCsv(*again) == written);
 
-    const auto viaPo = kv::interchange::readPo(kv::interchange::writePo(units, "fuzz"));
+    const auto viaPo = kv::interchange::readPo(kv::interchange::writePo(units, {"fuzz"}));
     require(viaPo.has_value() && viaPo->size() == units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
         const auto& unit = (*viaPo)[i];

@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& unit : units)
         require(unit.line >= 1 && unit.line <= size + 1);
 
-    const std::string written = kv::interchange::writePo(units, "fuzz");
+    const std::string written = kv::interchange::writePo(units, {"fuzz"});
     const auto again = kv::interchange::readPo(written);
     require(again.has_value());
     require(*again == units);
-    require(kv::interchange::writePo(*again, "fuzz") == written);
+    require(kv::interchange::writePo(*again, {"fuzz"}) == written);
 
     const auto viaCsv = kv::interchange::readCsv(kv::interchange::writeCsv(units));
     require(viaCsv.has_value() && viaCsv->size() == units.size());

@@ -89,7 +89,7 @@ QString translationOf(const QDir& samples)
     units.push_back({"7777", "A text no database has", "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", {}, false, 0});
     const QString path = samples.absoluteFilePath("textdb_en.po");
     std::ofstream(std::filesystem::path(path.toStdU16String()), std::ios::binary)
-        << kv::interchange::writePo(units, "textdb_en.def");
+        << kv::interchange::writePo(units, {"textdb_en.def"});
     return path;
 }
 
