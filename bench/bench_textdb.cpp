@@ -261,6 +261,49 @@ void ImportFromPo(benchmark::State& state)
     }
 }
 
+// The same from a workbook (.xlsx) of those texts, read and parsed first.
+void ImportFromWorkbook(benchmark::State& state)
+{
+    const auto units = translatedUnits();
+    std::vector<kv::workbook::TableRow> rows;
+    for (const auto& u : units)
+        rows.push_back({u.key, u.image, u.source, u.translation});
+    const auto workbook = kv::workbook::writeTranslationWorkbook(rows, std::filesystem::temp_directory_path());
+    if (!workbook) {
+        state.SkipWithError("the workbook cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        const auto read = kv::workbook::readWorkbookUnits(workbook->bytes);
+        if (!read) {
+            state.SkipWithError("the workbook does not read");
+            break;
+        }
+        const auto result = kv::textdb::importTexts(largeDb(), *read, {}, kv::textdb::ImportWrite::WithoutProblems, writeOut);
+        if (!result || !result->written)
+            state.SkipWithError("import failed");
+    }
+}
+
+// The export of every text to a workbook, written to a file as the command line does.
+void ExportWorkbook(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto texts = kv::textdb::exportTexts(largeDb());
+        if (!texts) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        std::vector<kv::workbook::TableRow> rows;
+        rows.reserve(texts->size());
+        for (const auto& text : *texts)
+            rows.push_back({text.key, text.image, text.text, {}});
+        const auto workbook = kv::workbook::writeTranslationWorkbook(rows, std::filesystem::temp_directory_path());
+        if (!workbook || !writeWhole(outputPath(), std::as_bytes(std::span(workbook->bytes))))
+            state.SkipWithError("write failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
