@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Text database: the mission scan, and a text insertion, a text change and an import of 10 000
 // translated texts on the 10 MB database against a plain copy of that file; the export of every
-// text against reading the file.
+// text against reading the file; the import from PO and from a workbook, and the export to a
+// workbook, against the copy.
 #include "bench_main.h"
 #include "translated_units.h"
 
@@ -13,6 +14,8 @@
 #include "textdb/rewrite_changes.h"
 #include "textdb/translation.h"
 #include "interchange/po.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -255,6 +258,49 @@ void ImportFromPo(benchmark::State& state)
     }
 }
 
+// The same from a workbook (.xlsx) of those texts, read and parsed first.
+void ImportFromWorkbook(benchmark::State& state)
+{
+    const auto units = translatedUnits();
+    std::vector<kv::workbook::TableRow> rows;
+    for (const auto& u : units)
+        rows.push_back({u.key, u.image, u.source, u.translation});
+    const auto workbook = kv::workbook::writeTranslationWorkbook(rows, std::filesystem::temp_directory_path());
+    if (!workbook) {
+        state.SkipWithError("the workbook cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        const auto read = kv::workbook::readWorkbookUnits(workbook->bytes);
+        if (!read) {
+            state.SkipWithError("the workbook does not read");
+            break;
+        }
+        const auto result = kv::textdb::importTexts(largeDb(), *read, {}, kv::textdb::ImportWrite::WithoutProblems, writeOut);
+        if (!result || !result->written)
+            state.SkipWithError("import failed");
+    }
+}
+
+// The export of every text to a workbook, written to a file as the command line does.
+void ExportWorkbook(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto texts = kv::textdb::exportTexts(largeDb());
+        if (!texts) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        std::vector<kv::workbook::TableRow> rows;
+        rows.reserve(texts->size());
+        for (const auto& text : *texts)
+            rows.push_back({text.key, text.image, text.text, {}});
+        const auto workbook = kv::workbook::writeTranslationWorkbook(rows, std::filesystem::temp_directory_path());
+        if (!workbook || !writeWhole(outputPath(), std::as_bytes(std::span(workbook->bytes))))
+            state.SkipWithError("write failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(MissionScan)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
@@ -269,6 +315,8 @@ BENCHMARK(ExportInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ImportFromPo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ImportFromWorkbook)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ExportWorkbook)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 const bool registered = [] {
@@ -276,7 +324,11 @@ const bool registered = [] {
     kvbench::addRatio({"text insertion (10 MB) vs a plain copy of the file", "Insert", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"text change (10 MB) vs a plain copy of the file", "Change", "PlainCopy", "<= 2x", 2.0});
     kvbench::addRatio({"import of 10 000 texts (10 MB) vs a plain copy of the file", "Import", "PlainCopy", "<= 2x", 2.0});
-    kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "report", 0});
+    kvbench::addRatio({"import from the PO file vs a plain copy of the file", "ImportFromPo", "PlainCopy", "<= 5x", 5.0});
+    kvbench::addRatio({"import from a workbook (.xlsx) vs a plain copy of the file", "ImportFromWorkbook", "PlainCopy",
+                       "<= 8x", 8.0});
+    kvbench::addRatio({"export of every text to a workbook (.xlsx) vs a plain copy of the file", "ExportWorkbook",
+                       "PlainCopy", "<= 8x", 8.0});
     kvbench::addRatio({"export of every text to PO (10 MB) vs reading the file", "Export", "PlainRead", "<= 2x", 2.0});
     kvbench::addRatio({"export to PO, without writing the file, vs reading the file", "ExportInMemory", "PlainRead", "report", 0});
     kvbench::addRatio({"export of every text to PO vs a plain copy of the file", "Export", "PlainCopy", "report", 0});

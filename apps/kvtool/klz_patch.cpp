@@ -51,7 +51,7 @@ bool openTree(Console& console, const std::filesystem::path& path, OpenTree& tre
 }
 
 // Reads one patch file's changes; false (told) when it cannot be read or is refused.
-bool readPatch(Console& console, const std::filesystem::path& path, const OpenTree& tree, std::size_t index,
+bool readPatch(Console& console, const std::filesystem::path& path, OpenTree& tree, std::size_t index, bool alone,
                std::vector<FieldChange>& changes)
 {
     std::error_code ec;
@@ -75,7 +75,7 @@ bool readPatch(Console& console, const std::filesystem::path& path, const OpenTr
         console.fail(Exit::Unusable, path, "", "cannot open the patch");
         return false;
     }
-    KlzPatchRead read = readKlzPatch(in, tree.doc, index);
+    KlzPatchRead read = readKlzPatch(in, tree.doc, index, alone ? &*tree.file : nullptr);
     if (read.syntaxError) {
         console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
@@ -141,8 +141,7 @@ std::string summaryOf(const PatchPlan& plan)
 
 std::string alreadyText(const PatchPlan& plan)
 {
-    return plan.alreadyApplied == 0 ? std::string()
-                                    : "; " + counted(plan.alreadyApplied, "field", "fields") + " already applied";
+    return plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "field", "fields") + " already applied";
 }
 
 // Tells the plan's refusals and conflicts; false when the call is refused.
@@ -160,9 +159,7 @@ bool tellRefusals(Console& console, const OpenTree& tree, const std::filesystem:
         console.message(treePath, "", "and " + counted(told - MaxTold, "more problem", "more problems"));
     if (!plan.refused())
         return true;
-    const std::string what =
-        plan.conflicts.empty() ? std::string() : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-    console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : treePath, "", "refused: " + what + "nothing was written");
+    console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : treePath, "", patchRefused(plan.conflicts.size()));
     return false;
 }
 
@@ -172,7 +169,7 @@ void writePlan(Console& console, const std::filesystem::path& path, const OpenTr
                const char* verb, bool backup)
 {
     if (plan.writes.empty()) {
-        console.out << "nothing to change" << (plan.alreadyApplied > 0 ? ": " + counted(plan.alreadyApplied, "field", "fields") + " already applied" : std::string()) << '\n';
+        console.out << patchOutcome(verb, "", alreadyText(plan)) << '\n';
         return;
     }
     kv::MemoryBytes changed(std::span<const std::byte>(tree.read->bytes));
@@ -182,7 +179,7 @@ void writePlan(Console& console, const std::filesystem::path& path, const OpenTr
     }
     if (!replaceRead(console, *tree.read, changed.bytes(), backup))
         return;
-    console.out << verb << ' ' << summaryOf(plan) << alreadyText(plan) << '\n';
+    console.out << patchOutcome(verb, summaryOf(plan), alreadyText(plan)) << '\n';
 }
 
 void listPlan(Console& console, const PatchPlan& plan)
@@ -195,9 +192,7 @@ void listPlan(Console& console, const PatchPlan& plan)
                    std::string(field.name) + ": " + valueText(write.before[n], field.type, false) + " -> " +
                    valueText(write.after[n], field.type, false) + '\n';
         }
-    console.out << out
-                << (plan.writes.empty() ? "nothing to change" + alreadyText(plan) : "would change " + summaryOf(plan) + alreadyText(plan))
-                << '\n';
+    console.out << out << patchOutcome("would change", plan.writes.empty() ? "" : summaryOf(plan), alreadyText(plan)) << '\n';
 }
 
 // Plans the changes against the open tree, tells the outcome and writes it (the tree closed first).
@@ -237,7 +232,7 @@ void applyKlzPatches(Console& console, const std::filesystem::path& path, const 
     std::vector<FieldChange> changes;
     bool readable = true;
     for (std::size_t i = 0; i < patches.size(); ++i)
-        readable = readPatch(console, patches[i], tree, i, changes) && readable;
+        readable = readPatch(console, patches[i], tree, i, patches.size() == 1, changes) && readable;
     if (!readable)
         return;
     planAndWrite(console, path, tree, changes, patches, options, "changed");

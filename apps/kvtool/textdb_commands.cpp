@@ -365,13 +365,15 @@ void addDumpAndDiff(CLI::App& group, Console& console)
 void addTextDbExportCommand(CLI::App& group, Console& console)
 {
     auto arguments = std::make_shared<ExportArguments>();
-    CLI::App* command = group.add_subcommand("export", "Write every text of the database to a PO or CSV file");
-    command->footer("OUT ending in .po or .pot gives gettext PO, .csv gives CSV (columns key,image,source,\n"
-                    "translation). Each entry's key is its id (id#n for the n-th entry of an id that occurs more\n"
-                    "than once).");
+    CLI::App* command =
+        group.add_subcommand("export", "Write every text of the database to a PO, CSV or workbook (.xlsx) file");
+    command->footer("OUT ending in .po or .pot gives gettext PO, .csv or .txt gives CSV (columns key,image,source,\n"
+                    "translation), .xlsx a workbook with the same columns, every cell text. Each entry's key is its\n"
+                    "id (id#n for the n-th entry of an id that occurs more than once).");
     command->footer(std::string(command->get_footer()) + "\n" + WriteExitStatuses);
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
-    command->add_option("OUT", arguments->out, "the PO or CSV file to write (replaced whole), or - for standard output")
+    command->add_option("OUT", arguments->out,
+                        "the PO, CSV or workbook file to write (replaced whole), or - for standard output")
         ->required();
     command->add_option("--format", arguments->format, "po or csv, whatever OUT's name (needed for -)")
         ->check(CLI::IsMember({"po", "csv"}));
@@ -381,13 +383,14 @@ void addTextDbExportCommand(CLI::App& group, Console& console)
 void addTextDbImportCommand(CLI::App& group, Console& console)
 {
     auto arguments = std::make_shared<ImportArguments>();
-    CLI::App* command = group.add_subcommand("import", "Write the translations of a PO or CSV file into the database");
+    CLI::App* command =
+        group.add_subcommand("import", "Write the translations of a PO, CSV or workbook file into the database");
     command->footer(std::string("Prints the plan: one line per problem (KEY: reason), then the counts. Writes, in one atomic\n"
                                 "replacement, when there are changes and no problem, after copying the database to\n"
                                 "DATABASE.bak when there is none. Problems that stop the write give status 1.\n") +
                     WriteExitStatuses);
     command->add_option("DATABASE", arguments->database, "the text database (textdb_XX.def)")->required();
-    command->add_option("IN", arguments->in, "the translated PO (.po, .pot) or CSV (.csv) file")->required();
+    command->add_option("IN", arguments->in, "the translated PO (.po, .pot), CSV (.csv, .txt) or workbook (.xlsx) file")->required();
     command->add_flag("--dry-run", arguments->dryRun, "print the plan, write nothing");
     command->add_flag("--skip-problems", arguments->skipProblems,
                       "write the changes that have no problem, leaving out those that have");

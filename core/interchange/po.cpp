@@ -648,11 +648,12 @@ private:
                          true);
             }
         } else {
+            // Copied, not moved: the parser's strings keep their room for the next message.
             TranslationUnit unit;
-            unit.key = std::move(context_);
-            unit.source = std::move(id_);
-            unit.translation = std::move(str_);
-            unit.image = std::move(image_);
+            unit.key = context_;
+            unit.source = id_;
+            unit.translation = str_;
+            unit.image = image_;
             unit.fuzzy = fuzzy_;
             unit.line = messageLine_;
             if (!breaks_.empty()) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "interchange/utf8.h"
 
+#include <cstring>
+
 #include <cstdint>
 
 namespace kv::interchange {
@@ -83,6 +85,12 @@ std::size_t firstMalformedUtf8(std::string_view text) noexcept
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // ASCII eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (i + 8 <= n && (std::memcpy(&eight, text.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         const auto b0 = static_cast<std::uint8_t>(text[i]);
         if (b0 < 0x80) {
             ++i;

@@ -74,6 +74,21 @@ std::optional<EntryKey> parseEntryKey(std::string_view text)
     return key;
 }
 
+namespace {
+
+// Two keys (at most 22 characters) compared byte by byte: cheaper than a call of memcmp.
+bool sameShortText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> resolveKeys(const TextLayout& layout, const std::vector<std::uint32_t>& occurrence,
                                        std::span<const interchange::TranslationUnit> units)
 {
@@ -87,7 +102,7 @@ std::vector<std::uint32_t> resolveKeys(const TextLayout& layout, const std::vect
     std::array<char, 32> buffer{};
     for (std::size_t u = 0; u < units.size(); ++u) {
         // The next entry's own key text needs no parsing.
-        if (next < n && units[u].key == keyInto(buffer, {layout.places[next].id, occurrence[next]})) {
+        if (next < n && sameShortText(units[u].key, keyInto(buffer, {layout.places[next].id, occurrence[next]}))) {
             resolved[u] = static_cast<std::uint32_t>(next++);
             continue;
         }

@@ -21,10 +21,10 @@ constexpr std::string_view Main = "http://schemas.openxmlformats.org/spreadsheet
 constexpr std::string_view Relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships|";
 constexpr std::string_view PackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships|";
 
-bool isElement(const XML_Char* name, std::string_view space, std::string_view local)
+bool isElement(std::string_view name, std::string_view space, std::string_view local)
 {
-    const std::string_view n(name);
-    return n.size() == space.size() + local.size() && n.substr(0, space.size()) == space && n.substr(space.size()) == local;
+    return name.size() == space.size() + local.size() && name.substr(space.size()) == local &&
+           name.substr(0, space.size()) == space;
 }
 
 const XML_Char* attribute(const XML_Char** attributes, std::string_view name)
@@ -38,8 +38,8 @@ const XML_Char* attribute(const XML_Char** attributes, std::string_view name)
 // One XML part parsed with handlers; fails on malformed XML and on a document type declaration.
 class XmlPart {
 public:
-    using Start = std::function<void(const XML_Char* name, const XML_Char** attributes)>;
-    using End = std::function<void(const XML_Char* name)>;
+    using Start = std::function<void(std::string_view name, const XML_Char** attributes)>;
+    using End = std::function<void(std::string_view name)>;
     using Text = std::function<void(std::string_view text)>;
 
     XmlPart(Start start, End end, Text text)
@@ -190,12 +190,12 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
     std::string sheetId;
     {
         XmlPart part(
-            [&](const XML_Char* name, const XML_Char** attributes) {
+            [&](std::string_view name, const XML_Char** attributes) {
                 if (sheetId.empty() && isElement(name, Main, "sheet"))
                     if (const XML_Char* id = attribute(attributes, std::string(Relationships) + "id"))
                         sheetId = id;
             },
-            [](const XML_Char*) {}, [](std::string_view) {});
+            [](std::string_view) {}, [](std::string_view) {});
         auto done = parse(*archive, "xl/workbook.xml", part, limits.memberBytes);
         if (!done)
             return unexpected(std::move(done.error()));
@@ -207,7 +207,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
     std::string stringsPart = "xl/sharedStrings.xml";
     {
         XmlPart part(
-            [&](const XML_Char* name, const XML_Char** attributes) {
+            [&](std::string_view name, const XML_Char** attributes) {
                 if (!isElement(name, PackageRelationships, "Relationship"))
                     return;
                 const XML_Char* id = attribute(attributes, "Id");
@@ -220,7 +220,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                 if (type != nullptr && std::string_view(type).ends_with("/sharedStrings"))
                     stringsPart = partName(target);
             },
-            [](const XML_Char*) {}, [](std::string_view) {});
+            [](std::string_view) {}, [](std::string_view) {});
         auto done = parse(*archive, "xl/_rels/workbook.xml.rels", part, limits.memberBytes);
         if (!done)
             return unexpected(std::move(done.error()));
@@ -238,7 +238,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
         bool inText = false;
         XmlPart* self = nullptr;
         XmlPart part(
-            [&](const XML_Char* name, const XML_Char**) {
+            [&](std::string_view name, const XML_Char**) {
                 if (isElement(name, Main, "si"))
                     current.clear();
                 else if (isElement(name, Main, "rPh"))
@@ -246,7 +246,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                 else if (isElement(name, Main, "t"))
                     inText = phonetic == 0;
             },
-            [&](const XML_Char* name) {
+            [&](std::string_view name) {
                 if (isElement(name, Main, "si")) {
                     strings.push_back(unescaped(std::move(current)));
                     current.clear();
@@ -288,7 +288,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
         std::optional<WorkbookError> bad;
         XmlPart* self = nullptr;
         XmlPart part(
-            [&](const XML_Char* name, const XML_Char** attributes) {
+            [&](std::string_view name, const XML_Char** attributes) {
                 if (isElement(name, Main, "row")) {
                     const XML_Char* r = attribute(attributes, "r");
                     std::size_t number = rowNumber + 1;
@@ -318,7 +318,7 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                     in = In::InlineText;
                 }
             },
-            [&](const XML_Char* name) {
+            [&](std::string_view name) {
                 if (isElement(name, Main, "v") || isElement(name, Main, "f") || isElement(name, Main, "t")) {
                     in = In::None;
                 } else if (isElement(name, Main, "is")) {

@@ -12,11 +12,12 @@ windows_build() {
   local qt start
   start=$(date +%s)
   qt=$(scripts/windows/qt.sh "$jobs")
+  local roots="$qt;$(scripts/windows/workbook-libs.sh "$jobs")"
   local qt_package
   qt_package=qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)
   local args=(-G Ninja -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-    -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt"
+    -DCMAKE_PREFIX_PATH="$roots" -DCMAKE_FIND_ROOT_PATH="$roots"
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     -DKV_GTEST_SOURCE_DIR=/usr/src/googletest -DKV_WERROR="${KV_WERROR:-OFF}"
     "-DKV_QT_SOURCE=Debian 12's source package ${qt_package%%=*}, version ${qt_package#*=}

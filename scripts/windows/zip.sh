@@ -17,6 +17,7 @@ windows_package() {
   x86_64-w64-mingw32-strip "$top"/*.exe
   mkdir -p "$top/licenses/qt" "$top/licenses/runtime" "$top/source"
   cp -r "$qt/licenses/." "$top/licenses/qt/"
+  mkdir -p "$top/licenses/workbook" && cp -r "$(scripts/windows/workbook-libs.sh "$jobs")/licenses/." "$top/licenses/workbook/"
   cp /usr/share/doc/mingw-w64-common/copyright "$top/licenses/runtime/mingw-w64.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$top/licenses/runtime/gcc.txt"
   if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
@@ -50,8 +51,8 @@ windows_package() {
   # kvtool.exe has an icon of its own, not one of the windows'.
   local icon
   for p in kolvex rovint norvane; do
-    icon=$(wrestool -x --type=icon "$top/kvtool.exe" 2>/dev/null | md5sum)
-    [ "$icon" != "$(wrestool -x --type=icon "$top/$p.exe" 2>/dev/null | md5sum)" ] ||
+    icon=$(wrestool -x --raw --type=3 "$top/kvtool.exe" 2>/dev/null | md5sum)
+    [ "$icon" != "$(wrestool -x --raw --type=3 "$top/$p.exe" 2>/dev/null | md5sum)" ] ||
       { say "zip: kvtool.exe carries the icon of $p.exe"; status=1; }
   done
   [ -s "$top/README.txt" ] && [ -s "$top/LICENSE.txt" ] || { say "zip: README.txt or LICENSE.txt missing"; status=1; }

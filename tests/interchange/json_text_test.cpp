@@ -30,5 +30,7 @@ TEST(JsonText, HexAndPaths)
     EXPECT_EQ(kv::interchange::hexText(bytes), "000fa0ff");
     std::string out;
     kv::interchange::appendJsonPaths(out, std::filesystem::path(u"\u0434\u0438\u0441\u043a/a.def"), "b\"c.def");
-    EXPECT_EQ(out, ",\"a\":\"\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA/a.def\",\"b\":\"b\\\"c.def\"");
+    // The system's separator: a backslash on Windows, escaped as JSON writes it.
+    const std::string separator = std::filesystem::path::preferred_separator == '/' ? "/" : "\\\\";
+    EXPECT_EQ(out, ",\"a\":\"\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA" + separator + "a.def\",\"b\":\"b\\\"c.def\"");
 }

@@ -5,6 +5,7 @@
 #include "common/compare_marks.h"
 #include "common/qt_text.h"
 #include "history/backup.h"
+#include "kvtool_harness.h"
 #include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
@@ -150,6 +151,15 @@ TEST(NorvaneCompare, SavesChangedTextsAsAPatchAndRefusesOneWithNewEntries)
     EXPECT_EQ(changes[0].toObject().value("to").toString(), QStringLiteral("Menu\r\n\"quoted\""));
     EXPECT_EQ(changes[1].toObject().value("key").toString(), QStringLiteral("5000"));
     EXPECT_EQ(changes[1].toObject().value("to").toString(), QStringLiteral("First, again"));
+    // The same bytes as kvtool's patch of the two databases.
+    const auto utf8 = [](const fs::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    const kvtest::KvtoolRun run =
+        kvtest::runKvtool({"textdb", "diff", "--format", "patch", utf8(kv::history::backupPath(s.path)), utf8(s.path)});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), run.out);
 
     // A database with an entry that the original lacks gives no patch.
     Session added(Modded, Original);

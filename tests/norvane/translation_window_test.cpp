@@ -5,9 +5,11 @@
 #include "norvane/import_plan_dialog.h"
 
 #include "interchange/csv.h"
+#include "interchange/format_of_name.h"
 #include "interchange/po.h"
 #include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
+#include "workbook/translation_workbook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,16 +173,19 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
     openDatabase(buildDb(Database));
     struct Case {
         const char* typed;
-        int type; // the chosen filter: 0 PO, 1 CSV
+        int type; // the chosen filter: 0 PO, 1 CSV, 2 workbook
         const char* written;
-        bool csv;
+        kv::interchange::ExchangeFormat format;
     };
+    using enum kv::interchange::ExchangeFormat;
     const Case cases[] = {
-        {"typed.csv", 0, "typed.csv", true},
-        {"typed.PO", 1, "typed.PO", false},
-        {"bare", 1, "bare.csv", true},
-        {"bare", 0, "bare.po", false},
-        {"other.v2", 1, "other.v2.csv", true},
+        {"typed.csv", 0, "typed.csv", Csv},
+        {"typed.PO", 1, "typed.PO", Po},
+        {"bare", 1, "bare.csv", Csv},
+        {"bare", 0, "bare.po", Po},
+        {"other.v2", 1, "other.v2.csv", Csv},
+        {"book.xlsx", 0, "book.xlsx", Workbook},
+        {"book", 2, "book.xlsx", Workbook},
     };
     for (const auto& c : cases) {
         const auto written = dir.file(c.written);
@@ -189,7 +194,9 @@ TEST_F(TranslationWindowTest, TheTypedExtensionDecidesTheFormatAndABareNameGetsT
         action("ExportTexts")->trigger();
         ASSERT_TRUE(fs::exists(written)) << c.typed;
         const std::string text = readText(written);
-        const auto units = c.csv ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+        const auto units = c.format == Csv        ? kv::interchange::readCsv(text)
+                           : c.format == Workbook ? kv::workbook::readWorkbookUnits(text)
+                                                  : kv::interchange::readPo(text);
         ASSERT_TRUE(units) << c.typed;
         EXPECT_EQ(units->size(), Database.size()) << c.typed;
         EXPECT_TRUE(dialogs.messages.back().text.endsWith(QDir::toNativeSeparators(qtPath(written)) + '.'))
