@@ -167,6 +167,28 @@ void KvtoolApply10000(benchmark::State& state)
     }
 }
 
+// A whole JSON dump of the large tree applied to it (nothing to change): its time, and the peak
+// memory it adds, which follows what the dump changes, not its size.
+void KvtoolApplyWholeDump(benchmark::State& state)
+{
+    const auto dump = std::filesystem::temp_directory_path() / "kvbench_tree_dump.json";
+    {
+        std::ofstream out(dump, std::ios::binary);
+        std::ostringstream err;
+        kvtool::run({"klz", "dump", largeTree().string()}, out, err);
+    }
+    const long before = peakKiB();
+    for (auto _ : state) {
+        CountingBuffer counter;
+        std::ostream out(&counter);
+        std::ostringstream err;
+        if (kvtool::run({"klz", "apply", "--dry-run", largeTree().string(), dump.string()}, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
+    }
+    state.counters["peak_growth_MiB"] = static_cast<double>(peakKiB() - before) / 1024;
+    std::filesystem::remove(dump);
+}
+
 void PlainCopy(benchmark::State& state)
 {
     const auto copy = std::filesystem::temp_directory_path() / "kvbench_tree_copy.klz";
@@ -193,6 +215,7 @@ BENCHMARK(KvtoolDumpJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(KvtoolDiff)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(KvtoolDiffPatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(KvtoolApply10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(KvtoolApplyWholeDump)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReadBothFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

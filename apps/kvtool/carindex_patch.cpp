@@ -261,6 +261,27 @@ private:
     std::array<std::string, LastCarRecord + 1> seen_{}; // where each record of the dump form is given
 };
 
+} // namespace
+
+CarPatchRead readCarPatch(std::istream& in, const std::vector<CarIndexRecord>& records, std::size_t patch)
+{
+    CarPatchRead read;
+    auto parsed = JsonStream::parse(in, [](const JsonPath&, json&, const std::vector<const json*>&) { return false; });
+    if (parsed.syntaxError) {
+        read.syntaxError = parsed.syntaxError;
+        return read;
+    }
+    CarPatchReader reader(records, patch);
+    for (const std::string& where : parsed.duplicateKeys)
+        reader.refuse(where, "the name is given twice");
+    reader.check(parsed.root);
+    read.refusals = std::move(reader.refusals);
+    read.changes = std::move(reader.changes);
+    return read;
+}
+
+namespace {
+
 bool readPatch(Console& console, const std::filesystem::path& path, const std::vector<CarIndexRecord>& records,
                std::size_t index, std::vector<CarPatchChange>& changes)
 {
@@ -275,22 +296,18 @@ bool readPatch(Console& console, const std::filesystem::path& path, const std::v
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    auto parsed = JsonStream::parse(in, [](const JsonPath&, json&, const std::vector<const json*>&) { return false; });
-    if (parsed.syntaxError) {
-        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *parsed.syntaxError);
+    CarPatchRead read = readCarPatch(in, records, index);
+    if (read.syntaxError) {
+        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
     }
-    CarPatchReader reader(records, index);
-    for (const std::string& where : parsed.duplicateKeys)
-        reader.refuse(where, "the name is given twice");
-    reader.check(parsed.root);
-    if (!reader.refusals.empty()) {
-        for (const auto& [where, why] : reader.refusals)
+    if (!read.refusals.empty()) {
+        for (const auto& [where, why] : read.refusals)
             console.message(path, where, why);
         console.fail(Exit::Refused, path, "", "refused: nothing was written");
         return false;
     }
-    changes.insert(changes.end(), reader.changes.begin(), reader.changes.end());
+    changes.insert(changes.end(), read.changes.begin(), read.changes.end());
     return true;
 }
 
@@ -337,10 +354,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
     for (const CarPatchConflict& c : plan.conflicts)
         console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
     if (plan.refused()) {
-        const std::string what = plan.conflicts.empty()
-                                     ? std::string()
-                                     : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", "refused: " + what + "nothing was written");
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
         return;
     }
     for (const CarPatchConflict& c : plan.overwritten)
@@ -352,15 +366,13 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
     const std::vector<std::int32_t> records = plan.records();
     const std::string summary = counted(plan.writes.size(), "field", "fields") + " in " + counted(records.size(), "record", "records");
     const std::string already =
-        plan.alreadyApplied == 0 ? std::string() : "; " + counted(plan.alreadyApplied, "field", "fields") + " already applied";
+        plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "field", "fields") + " already applied";
     if (plan.writes.empty()) {
-        console.out << "nothing to change"
-                    << (plan.alreadyApplied == 0 ? std::string() : ": " + counted(plan.alreadyApplied, "field", "fields") + " already applied")
-                    << '\n';
+        console.out << patchOutcome(verb, "", already) << '\n';
         return;
     }
     if (options.dryRun) {
-        console.out << lines << "would change " << summary << already << '\n';
+        console.out << lines << patchOutcome("would change", summary, already) << '\n';
         return;
     }
     if (!checkCarIndexSize(console, path, read.size))
@@ -392,7 +404,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
                                                    "); the original is kept in " + utf8Path(kv::history::backupPath(path)));
         return;
     }
-    console.out << lines << verb << ' ' << summary << already << '\n';
+    console.out << lines << patchOutcome(verb, summary, already) << '\n';
 }
 
 } // namespace

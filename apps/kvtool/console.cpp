@@ -40,6 +40,19 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
 }
 
+std::string patchOutcome(std::string_view verb, std::string_view summary, std::string_view already)
+{
+    if (summary.empty())
+        return already.empty() ? std::string("nothing to change") : "nothing to change: " + std::string(already);
+    return std::string(verb) + ' ' + std::string(summary) + (already.empty() ? "" : "; " + std::string(already));
+}
+
+std::string patchRefused(std::size_t conflicts)
+{
+    return "refused: " + (conflicts == 0 ? std::string() : counted(conflicts, "conflict", "conflicts") + " (--force writes over them); ") +
+           "nothing was written";
+}
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

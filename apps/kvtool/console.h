@@ -35,6 +35,12 @@ std::string quotedCut(std::string_view text);
 // "1 field", "2 fields".
 std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
+// An apply's or revert's last line: "VERB SUMMARY; ALREADY" (e.g. "changed 2 fields in 1 record;
+// 1 field already applied"), or "nothing to change: ALREADY" when the summary is empty; already
+// may be empty too. And the line of a refused one, counting its conflicts.
+std::string patchOutcome(std::string_view verb, std::string_view summary, std::string_view already);
+std::string patchRefused(std::size_t conflicts);
+
 // How the apply and revert commands write: --dry-run lists, --force writes over conflicts.
 struct ApplyOptions {
     bool dryRun = false;

@@ -52,7 +52,7 @@ bool openTree(Console& console, const std::filesystem::path& path, OpenTree& tre
 }
 
 // Reads one patch file's changes; false (told) when it cannot be read or is refused.
-bool readPatch(Console& console, const std::filesystem::path& path, const OpenTree& tree, std::size_t index,
+bool readPatch(Console& console, const std::filesystem::path& path, OpenTree& tree, std::size_t index, bool alone,
                std::vector<FieldChange>& changes)
 {
     std::error_code ec;
@@ -76,7 +76,7 @@ bool readPatch(Console& console, const std::filesystem::path& path, const OpenTr
         console.fail(Exit::Unusable, path, "", "cannot open the patch");
         return false;
     }
-    KlzPatchRead read = readKlzPatch(in, tree.doc, index);
+    KlzPatchRead read = readKlzPatch(in, tree.doc, index, alone ? &*tree.file : nullptr);
     if (read.syntaxError) {
         console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
@@ -152,8 +152,7 @@ std::string summaryOf(const PatchPlan& plan)
 
 std::string alreadyText(const PatchPlan& plan)
 {
-    return plan.alreadyApplied == 0 ? std::string()
-                                    : "; " + counted(plan.alreadyApplied, "field", "fields") + " already applied";
+    return plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "field", "fields") + " already applied";
 }
 
 // Tells the plan's refusals and conflicts; false when the call is refused.
@@ -171,9 +170,7 @@ bool tellRefusals(Console& console, const OpenTree& tree, const std::filesystem:
         console.message(treePath, "", "and " + counted(told - MaxTold, "more problem", "more problems"));
     if (!plan.refused())
         return true;
-    const std::string what =
-        plan.conflicts.empty() ? std::string() : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-    console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : treePath, "", "refused: " + what + "nothing was written");
+    console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : treePath, "", patchRefused(plan.conflicts.size()));
     return false;
 }
 
@@ -181,7 +178,7 @@ bool tellRefusals(Console& console, const OpenTree& tree, const std::filesystem:
 void writePlan(Console& console, const std::filesystem::path& path, const PatchPlan& plan, const char* verb)
 {
     if (plan.writes.empty()) {
-        console.out << "nothing to change" << (plan.alreadyApplied > 0 ? ": " + counted(plan.alreadyApplied, "field", "fields") + " already applied" : std::string()) << '\n';
+        console.out << patchOutcome(verb, "", alreadyText(plan)) << '\n';
         return;
     }
     if (markedReadOnly(path)) {
@@ -210,7 +207,7 @@ void writePlan(Console& console, const std::filesystem::path& path, const PatchP
                                                    "; the original is kept in " + utf8Path(kv::history::backupPath(path)));
         return;
     }
-    console.out << verb << ' ' << summaryOf(plan) << alreadyText(plan) << '\n';
+    console.out << patchOutcome(verb, summaryOf(plan), alreadyText(plan)) << '\n';
 }
 
 void listPlan(Console& console, const PatchPlan& plan)
@@ -223,9 +220,7 @@ void listPlan(Console& console, const PatchPlan& plan)
                    std::string(field.name) + ": " + valueText(write.before[n], field.type, false) + " -> " +
                    valueText(write.after[n], field.type, false) + '\n';
         }
-    console.out << out
-                << (plan.writes.empty() ? "nothing to change" + alreadyText(plan) : "would change " + summaryOf(plan) + alreadyText(plan))
-                << '\n';
+    console.out << out << patchOutcome("would change", plan.writes.empty() ? "" : summaryOf(plan), alreadyText(plan)) << '\n';
 }
 
 // Plans the changes against the open tree, tells the outcome and writes it (the tree closed first).
@@ -266,7 +261,7 @@ void applyKlzPatches(Console& console, const std::filesystem::path& path, const 
     std::vector<FieldChange> changes;
     bool readable = true;
     for (std::size_t i = 0; i < patches.size(); ++i)
-        readable = readPatch(console, patches[i], tree, i, changes) && readable;
+        readable = readPatch(console, patches[i], tree, i, patches.size() == 1, changes) && readable;
     if (!readable)
         return;
     planAndWrite(console, path, tree, changes, patches, options, "changed");

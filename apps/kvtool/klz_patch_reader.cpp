@@ -3,9 +3,12 @@
 
 #include "json_stream.h"
 #include "klz/field_tables.h"
+#include "klz/record_batch.h"
+#include "klz/section_view.h"
 #include "klz_common.h"
 #include "values.h"
 
+#include <array>
 #include <set>
 
 namespace kvtool {
@@ -19,7 +22,15 @@ constexpr std::size_t MaxToldRefusals = 100;
 
 class PatchCheck {
 public:
-    PatchCheck(const KlzDocument& doc, std::size_t patch, KlzPatchRead& out) : doc_(doc), patch_(patch), out_(out) {}
+    PatchCheck(const KlzDocument& doc, std::size_t patch, KlzPatchRead& out, kv::ByteSource* stored)
+        : doc_(doc), patch_(patch), out_(out)
+    {
+        if (!stored)
+            return;
+        if (auto size = stored->size())
+            for (PrimitiveKind kind : AllKinds)
+                readers_.emplace_back(*stored, doc, kind, *size);
+    }
 
     void refuse(std::string where, std::string why)
     {
@@ -244,6 +255,19 @@ private:
         if (!record || !offset)
             return;
         const std::string what = recordAddress(object, *kind, *record);
+        // The record's values now, when they are to be left out where the dump gives them again.
+        std::array<kv::FieldValue, 32> current{};
+        bool known = false;
+        if (!readers_.empty()) {
+            SectionReader& section = readers_[kindIndex(*kind)];
+            if (section.bounds().holds(*record)) {
+                if (auto bytes = section.at(*record)) {
+                    decodeFields(std::span<const std::byte>(*bytes, static_cast<std::size_t>(section.recordBytes())),
+                                 fieldTable(*kind), current);
+                    known = true;
+                }
+            }
+        }
         if (entry.contains("fields")) {
             const json& fields = entry["fields"];
             if (!fields.is_object()) {
@@ -256,7 +280,8 @@ private:
                 const auto row = rowOf(fieldWhere, name, *kind, fieldWhat);
                 if (!row)
                     continue;
-                if (const auto v = fieldValue(fieldWhere, fieldWhat, value, fieldTable(*kind)[*row]))
+                const auto v = fieldValue(fieldWhere, fieldWhat, value, fieldTable(*kind)[*row]);
+                if (v && !(known && *v == current[*row]))
                     add(where, object, *kind, *record, *offset, *row, std::nullopt, *v);
             }
         }
@@ -325,6 +350,7 @@ private:
     const KlzDocument& doc_;
     std::size_t patch_;
     KlzPatchRead& out_;
+    std::vector<SectionReader> readers_; // by kind index, when values equal to the stored ones are left out
 };
 
 } // namespace
@@ -334,10 +360,10 @@ std::string recordAddress(std::int32_t object, PrimitiveKind kind, std::int64_t 
     return "object " + std::to_string(object) + ", " + kindName(kind) + " record " + std::to_string(record);
 }
 
-KlzPatchRead readKlzPatch(std::istream& in, const KlzDocument& tree, std::size_t patch)
+KlzPatchRead readKlzPatch(std::istream& in, const KlzDocument& tree, std::size_t patch, kv::ByteSource* stored)
 {
     KlzPatchRead out;
-    PatchCheck check(tree, patch, out);
+    PatchCheck check(tree, patch, out, stored);
     auto parsed = JsonStream::parse(in, [&](const JsonPath& path, json& value, const std::vector<const json*>& ancestors) {
         return check.handle(path, value, ancestors);
     });

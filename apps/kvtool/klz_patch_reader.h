@@ -10,6 +10,7 @@
 // is given as {"type": ..., "value": ...} or as its value alone. Numbers are read from their
 // text: -0 for a single is negative zero. An unknown name, a wrong type or a value outside its
 // field's range is refused with its place in the patch.
+#include "io/byte_source.h"
 #include "klz/document.h"
 #include "klz/tree_patch.h"
 
@@ -29,8 +30,12 @@ struct KlzPatchRead {
     std::optional<std::string> syntaxError; // with line and column
 };
 
-// The changes of patch number `patch` of a call, for the tree.
-KlzPatchRead readKlzPatch(std::istream& in, const kv::klz::KlzDocument& tree, std::size_t patch);
+// The changes of patch number `patch` of a call, for the tree. With stored (the tree's bytes), a
+// field of the dump form that holds its value already is left out, so that a whole dump costs
+// memory by what it changes; a call of one patch passes it (with several, each value given takes
+// part in the comparison between the patches).
+KlzPatchRead readKlzPatch(std::istream& in, const kv::klz::KlzDocument& tree, std::size_t patch,
+                          kv::ByteSource* stored = nullptr);
 
 // "object 3, Face record 12".
 std::string recordAddress(std::int32_t object, kv::klz::PrimitiveKind kind, std::int64_t record);

@@ -60,29 +60,17 @@ std::optional<Database> readDatabase(Console& console, const std::filesystem::pa
     return database;
 }
 
-std::uint64_t patchLimit(std::uint64_t databaseSize) { return std::max<std::uint64_t>(64ull << 20, databaseSize * 16); }
+} // namespace
 
-bool readPatch(Console& console, const std::filesystem::path& path, std::uint64_t databaseSize, std::size_t index,
-               std::vector<TextPatchChange>& changes)
+TextPatchRead readTextPatch(std::istream& in, std::size_t patch)
 {
-    std::error_code ec;
-    if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular) {
-        console.fail(Exit::Unusable, path, "", "cannot read the patch: not a regular file");
-        return false;
-    }
-    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > patchLimit(databaseSize)) {
-        console.fail(Exit::Unusable, path, "", "the patch is " + std::to_string(size) + " bytes; a patch of this database may hold at most " +
-                                                   std::to_string(patchLimit(databaseSize)));
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
+    TextPatchRead read;
     auto parsed = JsonStream::parse(in, [](const JsonPath&, json&, const std::vector<const json*>&) { return false; });
     if (parsed.syntaxError) {
-        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *parsed.syntaxError);
-        return false;
+        read.syntaxError = parsed.syntaxError;
+        return read;
     }
-    std::vector<std::pair<std::string, std::string>> refusals;
-    const auto refuse = [&](std::string where, std::string why) { refusals.emplace_back(std::move(where), std::move(why)); };
+    const auto refuse = [&](std::string where, std::string why) { read.refusals.emplace_back(std::move(where), std::move(why)); };
     for (const std::string& where : parsed.duplicateKeys)
         refuse(where, "the name is given twice");
     const json& root = parsed.root;
@@ -116,16 +104,44 @@ bool readPatch(Console& console, const std::filesystem::path& path, std::uint64_
                     }
                 if (!whole)
                     continue;
-                TextPatchChange change{entry["key"].get<std::string>(), std::nullopt, entry["to"].get<std::string>(), index, where};
+                TextPatchChange change{entry["key"].get<std::string>(), std::nullopt, entry["to"].get<std::string>(), patch, where};
                 if (entry.contains("from"))
                     change.from = entry["from"].get<std::string>();
-                changes.push_back(std::move(change));
+                read.changes.push_back(std::move(change));
             }
         }
     }
-    if (refusals.empty())
+    return read;
+}
+
+namespace {
+
+std::uint64_t patchLimit(std::uint64_t databaseSize) { return std::max<std::uint64_t>(64ull << 20, databaseSize * 16); }
+
+bool readPatch(Console& console, const std::filesystem::path& path, std::uint64_t databaseSize, std::size_t index,
+               std::vector<TextPatchChange>& changes)
+{
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular) {
+        console.fail(Exit::Unusable, path, "", "cannot read the patch: not a regular file");
+        return false;
+    }
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > patchLimit(databaseSize)) {
+        console.fail(Exit::Unusable, path, "", "the patch is " + std::to_string(size) + " bytes; a patch of this database may hold at most " +
+                                                   std::to_string(patchLimit(databaseSize)));
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    TextPatchRead read = readTextPatch(in, index);
+    if (read.syntaxError) {
+        console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
+        return false;
+    }
+    if (read.refusals.empty()) {
+        changes.insert(changes.end(), read.changes.begin(), read.changes.end());
         return true;
-    for (const auto& [where, why] : refusals)
+    }
+    for (const auto& [where, why] : read.refusals)
         console.message(path, where, why);
     console.fail(Exit::Refused, path, "", "refused: nothing was written");
     return false;
@@ -165,10 +181,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
     for (const TextPatchConflict& c : plan.conflicts)
         console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
     if (plan.refused()) {
-        const std::string what = plan.conflicts.empty()
-                                     ? std::string()
-                                     : counted(plan.conflicts.size(), "conflict", "conflicts") + " (--force writes over them); ";
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", "refused: " + what + "nothing was written");
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
         return;
     }
     for (const TextPatchConflict& c : plan.overwritten)
@@ -181,11 +194,11 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
     const std::string already =
         plan.alreadyApplied == 0 ? std::string() : counted(plan.alreadyApplied, "text", "texts") + " already applied";
     if (plan.changes.empty()) {
-        console.out << "nothing to change" << (already.empty() ? "" : ": " + already) << '\n';
+        console.out << patchOutcome(verb, "", already) << '\n';
         return;
     }
     if (options.dryRun) {
-        console.out << lines << "would change " << summary << (already.empty() ? "" : "; " + already) << '\n';
+        console.out << lines << patchOutcome("would change", summary, already) << '\n';
         return;
     }
     auto bytes = applyImport(database.bytes, plan.changes);
@@ -206,7 +219,7 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
         console.fail(Exit::Refused, path, "", written.error().reason + "; nothing was written");
         return;
     }
-    console.out << lines << verb << ' ' << summary << (already.empty() ? "" : "; " + already) << '\n';
+    console.out << lines << patchOutcome(verb, summary, already) << '\n';
 }
 
 } // namespace

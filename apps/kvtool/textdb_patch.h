@@ -8,12 +8,25 @@
 // patch rules); the database is replaced in one atomic step, the original kept as NAME.bak once.
 // Entries added or removed between two databases cannot be a patch: diff refuses them (exit 2).
 #include "console.h"
+#include "textdb/text_patch.h"
 
 #include <filesystem>
+#include <istream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtool {
+
+struct TextPatchRead {
+    std::vector<kv::textdb::TextPatchChange> changes;
+    std::vector<std::pair<std::string, std::string>> refusals; // where, why
+    std::optional<std::string> syntaxError;                    // with line and column
+};
+
+// The changes of patch number `patch` of a call.
+TextPatchRead readTextPatch(std::istream& in, std::size_t patch);
 
 void diffTextDbPatch(Console& console, const std::filesystem::path& a, const std::filesystem::path& b);
 

@@ -51,8 +51,8 @@ windows_package() {
   # kvtool.exe has an icon of its own, not one of the windows'.
   local icon
   for p in kolvex rovint norvane; do
-    icon=$(wrestool -x --type=icon "$top/kvtool.exe" 2>/dev/null | md5sum)
-    [ "$icon" != "$(wrestool -x --type=icon "$top/$p.exe" 2>/dev/null | md5sum)" ] ||
+    icon=$(wrestool -x --raw --type=3 "$top/kvtool.exe" 2>/dev/null | md5sum)
+    [ "$icon" != "$(wrestool -x --raw --type=3 "$top/$p.exe" 2>/dev/null | md5sum)" ] ||
       { say "zip: kvtool.exe carries the icon of $p.exe"; status=1; }
   done
   [ -s "$top/README.txt" ] && [ -s "$top/LICENSE.txt" ] || { say "zip: README.txt or LICENSE.txt missing"; status=1; }

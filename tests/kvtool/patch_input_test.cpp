@@ -189,15 +189,21 @@ TEST(PatchInput, ApplyRefusesAFileThatIsNoCarIndexBySize)
 
 TEST(PatchInput, PathsStartingWithASlashArePaths)
 {
+    // Taken as the database's path on every system (options start with - or --): its file is
+    // missing, so the message names it.
+    const auto missing = runKvtool({"textdb", "export", "/no-such-folder/textdb_en.def", "-", "--format", "po"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no-such-folder"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find("required"), std::string::npos) << missing.err;
+#ifndef _WIN32
     TempDir dir;
     const auto db = std::filesystem::absolute(dir.file("textdb_en.def"));
     kvtest::writeFile(db, kvtest::buildDb({{100, "Menu"}}));
-    // Without a drive letter, a path from the root of the current drive on Windows.
-    const std::string slashed = (db.root_directory() / db.relative_path()).generic_string();
-    ASSERT_EQ(slashed.front(), '/');
-    const auto run = runKvtool({"textdb", "export", slashed, "-", "--format", "po"});
+    const auto run = runKvtool({"textdb", "export", db.string(), "-", "--format", "po"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("msgid \"Menu\""), std::string::npos) << run.out;
+#endif
 }
 
 } // namespace
