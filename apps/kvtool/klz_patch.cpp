@@ -116,13 +116,12 @@ std::string refusalText(const PatchRefusal& refusal, std::int32_t objectCount)
 // The conflict in words, from the patch's side.
 std::string conflictText(const PatchConflict& c, const std::vector<std::filesystem::path>& patches)
 {
-    std::string text = "conflict: " + fieldAddress(c.at) + ": ";
-    if (c.otherPatch)
-        return text + "this patch sets " + value(c.at, c.to) + ", " + utf8Path(patches[*c.otherPatch]) +
-               (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + value(c.at, c.otherTo) +
-               "; the tree holds " + value(c.at, c.current);
-    return text + "the tree holds " + value(c.at, c.current) + ", the patch changes it from " +
-           (c.from ? value(c.at, *c.from) : "?") + " to " + value(c.at, c.to);
+    return "conflict: " +
+           conflictSentence({fieldAddress(c.at), value(c.at, c.to), c.from ? std::optional(value(c.at, *c.from)) : std::nullopt,
+                             value(c.at, c.current),
+                             c.otherPatch ? std::optional(utf8Path(patches[*c.otherPatch])) : std::nullopt, c.otherWhere,
+                             c.otherPatch ? value(c.at, c.otherTo) : std::string()},
+                            "tree");
 }
 
 std::string overwrittenText(const PatchConflict& c, const std::vector<std::filesystem::path>& patches)
