@@ -352,14 +352,8 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
                                  c.otherWhere, c.otherPatch ? valueText(c.field, c.otherTo) : std::string()},
                                 "file");
     };
-    for (const CarPatchConflict& c : plan.conflicts)
-        console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
-    if (plan.refused()) {
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
+    if (!tellConflicts(console, path, patches, plan.conflicts, plan.overwritten, plan.refused(), conflictText))
         return;
-    }
-    for (const CarPatchConflict& c : plan.overwritten)
-        console.out << "overwrote " << conflictText(c) << '\n';
     std::string lines;
     for (const CarFieldChange& write : plan.writes)
         lines += std::to_string(write.record) + ' ' + std::string(carFieldInfo(write.field).name) + ": " +

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvtool {
 
@@ -61,6 +62,24 @@ struct ConflictText {
     std::string otherTo;
 };
 std::string conflictSentence(const ConflictText& c, std::string_view holder);
+
+// Tells each conflict at its patch ("conflict: ..."). A refused plan is then told (status 1) and
+// gives false; otherwise each conflict written over is listed ("overwrote ...") and true.
+template <class Conflict, class Words>
+bool tellConflicts(Console& console, const std::filesystem::path& path, const std::vector<std::filesystem::path>& patches,
+                   const std::vector<Conflict>& conflicts, const std::vector<Conflict>& overwritten, bool refused,
+                   const Words& words)
+{
+    for (const Conflict& c : conflicts)
+        console.message(patches[c.patch], c.where, "conflict: " + words(c));
+    if (refused) {
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(conflicts.size()));
+        return false;
+    }
+    for (const Conflict& c : overwritten)
+        console.out << "overwrote " << words(c) << '\n';
+    return true;
+}
 
 // How the apply and revert commands write: --dry-run lists, --force writes over conflicts,
 // --no-backup leaves out NAME.bak.

@@ -171,14 +171,8 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
                                  c.otherWhere, c.otherPatch ? textOf(c.otherTo) : std::string()},
                                 "database");
     };
-    for (const TextPatchConflict& c : plan.conflicts)
-        console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
-    if (plan.refused()) {
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
+    if (!tellConflicts(console, path, patches, plan.conflicts, plan.overwritten, plan.refused(), conflictText))
         return;
-    }
-    for (const TextPatchConflict& c : plan.overwritten)
-        console.out << "overwrote " << conflictText(c) << '\n';
     std::string lines;
     for (std::size_t i = 0; i < plan.changes.size(); ++i)
         lines += plan.changes[i].key + ": " + textOf(plan.before[i]) + " -> " +
