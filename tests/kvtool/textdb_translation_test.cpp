@@ -8,6 +8,8 @@
 #include "interchange/po.h"
 #include "support/file_size_limit.h"
 #include "textdb_fixture.h"
+#include "workbook/translation_workbook.h"
+#include "workbook/workbook_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,9 @@ bool have(const char* program) { return shell(std::string(program) + " --version
 std::vector<kv::interchange::TranslationUnit> units(const fs::path& path)
 {
     const std::string text = readText(path);
-    auto read = path.extension() == ".csv" ? kv::interchange::readCsv(text) : kv::interchange::readPo(text);
+    auto read = path.extension() == ".csv"    ? kv::interchange::readCsv(text)
+                : path.extension() == ".xlsx" ? kv::workbook::readWorkbookUnits(text)
+                                              : kv::interchange::readPo(text);
     EXPECT_TRUE(read) << p(path) << ": " << (read ? "" : read.error().message);
     return read ? *read : std::vector<kv::interchange::TranslationUnit>{};
 }
@@ -75,7 +79,7 @@ std::vector<kv::interchange::TranslationUnit> units(const fs::path& path)
 
 TEST(KvtoolTextDbTranslation, AnUntouchedExportImportsAsNoChange)
 {
-    for (const char* name : {"texts.po", "texts.pot", "texts.csv", "TEXTS.PO"}) {
+    for (const char* name : {"texts.po", "texts.pot", "texts.csv", "TEXTS.PO", "texts.xlsx"}) {
         SCOPED_TRACE(name);
         const Bytes original = buildDb(Database);
         const Files f(original);
@@ -94,7 +98,7 @@ TEST(KvtoolTextDbTranslation, EveryTextTranslatedComesBackByteForByte)
 {
     // Each text is translated to itself with "!" added (the empty ones too); line breaks come back
     // as stored, and every byte 1 ... 255 survives the trip through UTF-8.
-    for (const char* name : {"texts.po", "texts.csv"}) {
+    for (const char* name : {"texts.po", "texts.csv", "texts.xlsx"}) {
         SCOPED_TRACE(name);
         const Files f(buildDb(Database));
         const auto file = f.dir.file(name);
@@ -102,8 +106,17 @@ TEST(KvtoolTextDbTranslation, EveryTextTranslatedComesBackByteForByte)
         auto translated = units(file);
         for (auto& u : translated)
             u.translation = u.source + "!";
-        writeText(file, file.extension() == ".csv" ? kv::interchange::writeCsv(translated)
-                                                   : kv::interchange::writePo(translated, {"textdb_en.def"}));
+        if (file.extension() == ".xlsx") {
+            std::vector<kv::workbook::TableRow> rows;
+            for (const auto& u : translated)
+                rows.push_back({u.key, u.image, u.source, u.translation});
+            const auto workbook = kv::workbook::writeTranslationWorkbook(rows, f.dir.path());
+            ASSERT_TRUE(workbook);
+            writeText(file, workbook->bytes);
+        } else {
+            writeText(file, file.extension() == ".csv" ? kv::interchange::writeCsv(translated)
+                                                       : kv::interchange::writePo(translated, {"textdb_en.def"}));
+        }
         const auto imported = runKvtool({"textdb", "import", p(f.db), p(file)});
         ASSERT_EQ(imported.status, 0) << imported.err << imported.out;
         std::vector<DbEntry> expected = Database;
@@ -121,6 +134,8 @@ TEST(KvtoolTextDbTranslation, EveryPoExportPassesMsgfmtCheck)
     const auto po = f.dir.file("texts.po");
     ASSERT_EQ(runKvtool({"textdb", "export", p(f.db), p(po)}).status, 0);
     EXPECT_TRUE(shell("msgfmt --check -o /dev/null '" + p(po) + "' 2>/dev/null"));
+    // Not a warning either: the header names the languages, no text holds a \r.
+    EXPECT_FALSE(shell("msgfmt --check -o /dev/null '" + p(po) + "' 2>&1 | grep -q warning"));
 }
 
 TEST(KvtoolTextDbTranslation, AnOldTranslationCarriedOverByMsgmergeAndJoinedByMsgcat)
