@@ -110,7 +110,9 @@ private:
     std::optional<kv::history::ReadFile> shown_;  // the database as last read or written
     std::optional<kv::history::WriteErrorKind> refused_; // why the last write was refused, if it was
     void readShown();
-    kv::Expected<kv::history::Written, kv::textdb::CommitError> writeDatabase(std::span<const std::byte> bytes, bool backup);
+    // Every write of the database through the write step over shown_. A new write (not an undo or
+    // redo) keeps the backup first and becomes the history's newest step.
+    kv::Expected<kv::history::Written, kv::textdb::CommitError> writeDatabase(std::span<const std::byte> bytes, bool newWrite);
 
     struct Comparison {
         std::filesystem::path database; // the database compared

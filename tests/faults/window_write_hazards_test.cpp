@@ -42,6 +42,8 @@ public:
     // Edits and writes; then what the window told, question or message.
     virtual void write() = 0;
     virtual void undo() = 0;
+    // Selects again what open() selected (after the window showed the file anew).
+    virtual void reselect() = 0;
     // The offset of bytes that the next write depends on.
     virtual std::size_t shownOffset() const = 0;
     virtual ScriptedDialogs& dialogs() = 0;
@@ -91,6 +93,12 @@ public:
         ui_.click(QStringLiteral("Command12"));
     }
     void undo() override { pressUndo(&ui_.window()); }
+    void reselect() override
+    {
+        ui_.clickItem(QStringLiteral("List1"), 0);
+        ui_.click(QStringLiteral("Command9"));
+        ui_.clickItem(QStringLiteral("List5"), 0);
+    }
     // The shown cylinder's X (record offset 8), a field the save writes.
     std::size_t shownOffset() const override { return ui_.text(QStringLiteral("Text8")).toULongLong() + 8; }
     ScriptedDialogs& dialogs() override { return ui_.dialogs; }
@@ -121,6 +129,7 @@ public:
         QTest::mouseClick(editor_.save(), Qt::LeftButton);
     }
     void undo() override { pressUndo(editor_.window.get()); }
+    void reselect() override { editor_.clickRow(2); }
     std::size_t shownOffset() const override { return 3 * RecordSize + 96; }
     ScriptedDialogs& dialogs() override { return editor_.dialogs; }
 
@@ -144,6 +153,7 @@ public:
     }
     void write() override { window_.insert(QStringLiteral("text %1").arg(++value_)); }
     void undo() override { pressUndo(window_.window.get()); }
+    void reselect() override {}
     std::size_t shownOffset() const override { return 20; }
     ScriptedDialogs& dialogs() override { return window_.dialogs; }
 
@@ -323,6 +333,33 @@ TEST(WindowWriteHazards, UndoAfterTheFileWasReplacedIsRefused)
         d.tool->undo();
         EXPECT_EQ(d.tool->told(), told + 1) << "the refusal is told";
         EXPECT_EQ(readFile(d.file), saved);
+    }
+}
+
+// Reload, offered after a refused write, shows the file as it is now; the next write goes into it.
+TEST(WindowWriteHazards, ReloadAfterAReplaceShowsTheNewFileAndTheNextWriteGoesIn)
+{
+    for (int which = 0; which < 3; ++which) {
+        Desk d;
+        setUp(d, which);
+        SCOPED_TRACE(d.tool->name());
+        writeFile(d.file, d.tool->fixture());
+        d.tool->open(d.file);
+        if (!replaceWithCopy(d.file)) {
+            std::cout << "skipped (the system does not let it happen): " << d.tool->name() << '\n';
+            continue;
+        }
+        const Bytes replaced = readFile(d.file);
+        d.tool->dialogs().answerConfirm(true); // Reload
+        d.tool->write();
+        ASSERT_EQ(d.tool->dialogs().confirms.size(), 1u) << d.tool->lastTold().toStdString();
+        EXPECT_EQ(readFile(d.file), replaced) << "the refused write wrote nothing";
+        d.tool->reselect();
+        const std::size_t told = d.tool->told();
+        d.tool->write();
+        EXPECT_NE(readFile(d.file), replaced) << "after Reload the write goes into the file shown";
+        EXPECT_EQ(d.tool->dialogs().confirms.size(), 1u) << d.tool->lastTold().toStdString();
+        EXPECT_LE(d.tool->told(), told + 1);
     }
 }
 
