@@ -211,7 +211,7 @@ bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
     if (!context_.shownFile || !*context_.shownFile) {
         const Report report = changedOutsideReport(context_.document.Path);
         if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
-            ShowSelectedRecord(selectedIndex());
+            reloadShown();
         return false;
     }
     std::optional<kv::klz::KlzError> failed;
@@ -239,7 +239,7 @@ bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
         } else if (kind == WriteErrorKind::ChangedOutside) {
             const Report report = changedOutsideReport(context_.document.Path);
             if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
-                ShowSelectedRecord(selectedIndex());
+                reloadShown();
         } else if (kind != WriteErrorKind::BackupFailed) {
             const Report report = writeRefusalReport(done.error());
             context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
@@ -286,6 +286,14 @@ void EditorPane::markFields(std::span<const std::optional<kv::FieldValue>> origi
 }
 
 void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }
+
+void EditorPane::reloadShown()
+{
+    if (context_.reload)
+        context_.reload();
+    else
+        ShowSelectedRecord(selectedIndex());
+}
 
 // "Объект № 3, Сфера, Клиппинг № 2", and each field whose bytes changed with its old and new
 // text as a show would put them in its box.

@@ -37,6 +37,8 @@ struct PaneContext {
     QLabel* objectCaption = nullptr;          // Label1: names the object in a step's line
     // The file as loaded: a save goes only to this same file, holding the record as shown.
     const std::optional<kv::history::ShownFile>* shownFile = nullptr;
+    // Loads the file anew, as it is now (after it was changed or replaced outside).
+    std::function<void()> reload;
 };
 
 class EditorPane : public QFrame {
@@ -91,6 +93,8 @@ private:
     };
 
     std::optional<std::int32_t> positionOf(int row) const;
+    // After a refusal because the file changed outside: the file shown again, as it is now.
+    void reloadShown();
     void buildRows();
     kv::history::WriteStep saveStep(std::int32_t position, std::span<const kv::FieldValue> before,
                                     std::span<const kv::FieldValue> after) const;

@@ -260,7 +260,10 @@ void MainWindow::buildOverlays()
 
 void MainWindow::buildPanes()
 {
-    const PaneContext context{Document, dialogs_, Text8, history_, Label1, &shownFile_};
+    const PaneContext context{Document, dialogs_, Text8, history_, Label1, &shownFile_, [this] {
+                                  const QString path = kvapp::toQString(Document.Path.u16string());
+                                  LoadDocument(path);
+                              }};
     for (const PaneDescriptor& descriptor : paneDescriptors()) {
         auto* editor = new EditorPane(descriptor, context, this);
         editor->hide();

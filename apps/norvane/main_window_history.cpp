@@ -8,7 +8,6 @@
 #include "common/dialogs.h"
 #include "common/history_texts.h"
 #include "common/history_window.h"
-#include "common/list_click.h"
 #include "common/qt_text.h"
 #include "history/file_target.h"
 #include "textdb/rewrite_changes.h"
@@ -16,38 +15,7 @@
 #include <QAction>
 #include <QListWidget>
 
-#include <algorithm>
-
 namespace norvane {
-
-namespace {
-
-constexpr std::size_t LineLimit = 20;
-
-std::u16string quoted(const std::optional<std::u16string>& text)
-{
-    return text ? u"\"" + *text + u"\"" : std::u16string(u"(none)");
-}
-
-// "Entry 5002 inserted", "Entry 5001 changed" or "3 entries changed", and a line per entry.
-void describe(kv::history::WriteStep& step, std::span<const std::byte> before, std::span<const std::byte> after)
-{
-    const auto changes = kv::textdb::rewriteChanges(before, after, LineLimit + 1);
-    if (changes.size() == 1) {
-        const auto& only = changes.front();
-        const QString what = !only.oldText ? QStringLiteral("inserted") : !only.newText ? QStringLiteral("removed")
-                                                                                       : QStringLiteral("changed");
-        step.where = kvapp::toU16(QStringLiteral("Entry %1 %2").arg(only.id).arg(what));
-    } else {
-        step.where = kvapp::toU16(changes.size() > LineLimit ? QStringLiteral("More than %1 entries changed").arg(LineLimit)
-                                                             : QStringLiteral("%1 entries changed").arg(changes.size()));
-    }
-    for (std::size_t i = 0; i < changes.size() && i < LineLimit; ++i)
-        step.lines.push_back({kvapp::toU16(QStringLiteral("ID %1").arg(changes[i].id)), quoted(changes[i].oldText),
-                              quoted(changes[i].newText)});
-}
-
-} // namespace
 
 // The database read whole, as the list shows it; every write is checked against it.
 void MainWindow::readShown()
@@ -57,8 +25,10 @@ void MainWindow::readShown()
 }
 
 kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDatabase(std::span<const std::byte> bytes,
-                                                                                    bool backup)
+                                                                                    bool newWrite)
 {
+    if (newWrite)
+        refused_.reset();
     if (!shown_)
         readShown();
     if (!shown_)
@@ -69,13 +39,17 @@ kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDat
             return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
         return {};
     };
-    refused_.reset();
-    auto done = commitChecked(*shown_, bytes, backup ? keep : kv::history::BackupStep());
+    auto done = commitChecked(*shown_, bytes, newWrite ? keep : kv::history::BackupStep());
     if (!done) {
-        refused_ = done.error().kind;
+        if (newWrite)
+            refused_ = done.error().kind;
         if (done.error().kind == kv::history::WriteErrorKind::BackupFailed && !done.error().system)
             return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
         return kv::unexpected(kv::textdb::CommitError{writeFailureText(done.error())});
+    }
+    if (newWrite) {
+        kv::textdb::describeRewrite(done->step, shown_->bytes, bytes);
+        history_->recorded(std::move(done->step));
     }
     shown_ = kv::history::ReadFile{done->now, std::vector<std::byte>(bytes.begin(), bytes.end())};
     return std::move(*done);
@@ -97,28 +71,15 @@ void MainWindow::buildHistory()
                     return {};
                 });
         },
-        [this](std::span<const kv::history::WriteStep>) {
-            // The list as after a write, with the mission that was selected still selected.
-            const int row = List1->currentRow();
-            const bool had = row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size();
-            const std::uint32_t entry = had ? MissionEntries[static_cast<std::size_t>(row)] : 0;
-            const std::int32_t id = had ? MissionIds[static_cast<std::size_t>(row)] : 0;
-            if (!LoadMissionList() || !had)
-                return;
-            for (std::size_t i = 0; i < MissionEntries.size(); ++i)
-                if (MissionEntries[i] == entry && MissionIds[i] == id)
-                    List1Click->selectRow(static_cast<int>(i));
-        });
+        // The list as after a write, with the mission that was selected still selected.
+        [this](std::span<const kv::history::WriteStep>) { listKeepingSelection(); });
 
     // The step's bytes before are the ones shown, held since they were read: the file is not read again.
     commit_ = [this](const std::filesystem::path&,
                      std::span<const std::byte> bytes) -> kv::Expected<void, kv::textdb::CommitError> {
-        std::vector<std::byte> before = shown_ ? shown_->bytes : std::vector<std::byte>();
         auto done = writeDatabase(bytes, true);
         if (!done)
             return kv::unexpected(done.error());
-        describe(done->step, before, bytes);
-        history_->recorded(std::move(done->step));
         return {};
     };
 

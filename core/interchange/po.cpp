@@ -206,6 +206,25 @@ std::optional<std::string> headerCharset(std::string_view header)
     return std::nullopt;
 }
 
+// The first quote, backslash or LF at or after from, or npos; eight bytes at a time.
+std::size_t stringStop(std::string_view text, std::size_t from)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, text.data() + i, 8);
+        if ((hasZero(x ^ ('"' * ones)) | hasZero(x ^ ('\\' * ones)) | hasZero(x ^ ('\n' * ones))) != 0)
+            break;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == '"' || text[i] == '\\' || text[i] == '\n')
+            return i;
+    return std::string_view::npos;
+}
+
 enum class Field { None, Context, Id, Str };
 
 const char* keywordOf(Field field)
@@ -518,8 +537,7 @@ private:
         ++pos_;
         for (;;) {
             // The bytes up to the next quote, backslash or line break go as they are.
-            constexpr detail::ByteSet StringStops("\"\\\n");
-            const std::size_t stop = StringStops.find(text_, pos_);
+            const std::size_t stop = stringStop(text_, pos_);
             if (stop == std::string_view::npos) {
                 fail(open, "end of file inside a quoted string: expected its closing quote");
                 return;
@@ -648,8 +666,9 @@ private:
                          true);
             }
         } else {
-            // Copied, not moved: the parser's strings keep their room for the next message.
-            TranslationUnit unit;
+            // Copied, not moved: the parser's strings keep their room for the next message. The
+            // unit is filled where it stays.
+            TranslationUnit& unit = units_->emplace_back();
             unit.key = context_;
             unit.source = id_;
             unit.translation = str_;
@@ -663,7 +682,6 @@ private:
             }
             for (std::string* text : {&unit.key, &unit.source, &unit.translation})
                 replaceAll(*text, EotSymbol, std::string_view(&Eot, 1));
-            units_->push_back(std::move(unit));
         }
         resetMessage();
     }

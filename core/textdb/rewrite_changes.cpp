@@ -122,4 +122,32 @@ std::vector<EntryChange> rewriteChanges(std::span<const std::byte> before, std::
     return changes;
 }
 
+namespace {
+
+constexpr std::size_t LineLimit = 20;
+
+std::u16string quoted(const std::optional<std::u16string>& text)
+{
+    return text ? u"\"" + *text + u"\"" : std::u16string(u"(none)");
+}
+
+std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+} // namespace
+
+void describeRewrite(history::WriteStep& step, std::span<const std::byte> before, std::span<const std::byte> after)
+{
+    const auto changes = rewriteChanges(before, after, LineLimit + 1);
+    if (changes.size() == 1) {
+        const auto& only = changes.front();
+        const char* what = !only.oldText ? "inserted" : !only.newText ? "removed" : "changed";
+        step.where = ascii("Entry " + std::to_string(only.id) + " " + what);
+    } else {
+        step.where = ascii(changes.size() > LineLimit ? "More than " + std::to_string(LineLimit) + " entries changed"
+                                                      : std::to_string(changes.size()) + " entries changed");
+    }
+    for (std::size_t i = 0; i < changes.size() && i < LineLimit; ++i)
+        step.lines.push_back({ascii("ID " + std::to_string(changes[i].id)), quoted(changes[i].oldText), quoted(changes[i].newText)});
+}
+
 } // namespace kv::textdb

@@ -4,6 +4,7 @@
 // UTF-8, a missing folder. Each row states the exit status, the bytes of every file involved,
 // owner and mode, and the folder's listing.
 #include "kvtool_harness.h"
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 #include "support/tree_fixture.h"
 #include "support/unprivileged.h"
@@ -131,6 +132,7 @@ struct Hazard {
     std::function<void(Desk&)> check;
     bool rootOnly = false;
     bool userOnly = false;
+    bool fullDisk = false; // the command runs where no file may grow past a few bytes
 };
 
 #ifdef __unix__
@@ -200,6 +202,12 @@ const std::vector<Hazard>& hazards()
              EXPECT_EQ(facts.st_mode & 07777, 0600u);
          },
          true, false},
+        {"full disk", Outcome::Refused, "nothing was written", [](Desk& d) { return d.file; },
+         [](Desk& d) {
+             for (const std::string& name : listing(d.real))
+                 EXPECT_TRUE(name == "data.def" || name == "in.csv" || name == "patch.json") << "left behind: " << name;
+         },
+         false, false, true},
         {"read-only folder", Outcome::Refused, "nothing was written",
          [](Desk& d) {
              fs::permissions(d.real, fs::perms::owner_read | fs::perms::owner_exec);
@@ -259,7 +267,12 @@ TEST(KvtoolWriteHazards, EveryWriteAgainstEveryHazard)
                 continue;
             }
 #endif
-            runAndCheck();
+            if (hazard.fullDisk) {
+                kvtest::FileSizeLimit full(16);
+                runAndCheck();
+            } else {
+                runAndCheck();
+            }
             hazard.check(desk);
             if (hazard.outcome != Outcome::Written) {
                 auto now = listing(desk.real);
