@@ -345,13 +345,12 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
         }
     }
     const auto conflictText = [&](const CarPatchConflict& c) {
-        const std::string what = fieldAddress(c.record, c.field);
-        if (c.otherPatch)
-            return what + ": this patch sets " + valueText(c.field, c.to) + ", " + utf8Path(patches[*c.otherPatch]) +
-                   (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + valueText(c.field, c.otherTo) +
-                   "; the file holds " + valueText(c.field, c.current);
-        return what + ": the file holds " + valueText(c.field, c.current) + ", the patch changes it from " +
-               (c.from ? valueText(c.field, *c.from) : "?") + " to " + valueText(c.field, c.to);
+        return conflictSentence({fieldAddress(c.record, c.field), valueText(c.field, c.to),
+                                 c.from ? std::optional(valueText(c.field, *c.from)) : std::nullopt,
+                                 valueText(c.field, c.current),
+                                 c.otherPatch ? std::optional(utf8Path(patches[*c.otherPatch])) : std::nullopt,
+                                 c.otherWhere, c.otherPatch ? valueText(c.field, c.otherTo) : std::string()},
+                                "file");
     };
     for (const CarPatchConflict& c : plan.conflicts)
         console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));

@@ -2,6 +2,7 @@
 #pragma once
 // What every command shares: the output streams, the exit status and the forms of its messages.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -46,6 +47,20 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many);
 // may be empty too. And the line of a refused one, counting its conflicts.
 std::string patchOutcome(std::string_view verb, std::string_view summary, std::string_view already);
 std::string patchRefused(std::size_t conflicts);
+
+// A conflict in words, the values given as text: "PLACE: this patch sets TO, OTHER (WHERE) sets
+// OTHERTO; the HOLDER holds CURRENT" between two patches, else "PLACE: the HOLDER holds CURRENT,
+// the patch changes it from FROM to TO" (holder: "tree", "file", "database").
+struct ConflictText {
+    std::string place;
+    std::string to;
+    std::optional<std::string> from;
+    std::string current;
+    std::optional<std::string> otherPatch; // the other patch's name, when two patches conflict
+    std::string otherWhere;
+    std::string otherTo;
+};
+std::string conflictSentence(const ConflictText& c, std::string_view holder);
 
 // How the apply and revert commands write: --dry-run lists, --force writes over conflicts,
 // --no-backup leaves out NAME.bak.
