@@ -33,13 +33,7 @@ kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDat
         readShown();
     if (!shown_)
         return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
-    const kv::history::BackupStep keep = [this](const std::filesystem::path& target)
-        -> kv::Expected<void, kv::history::WriteError> {
-        if (!history_->beforeWrite(target))
-            return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
-        return {};
-    };
-    auto done = commitChecked(*shown_, bytes, newWrite ? keep : kv::history::BackupStep());
+    auto done = commitChecked(*shown_, bytes, newWrite ? history_->backupStep() : kv::history::BackupStep());
     if (!done) {
         if (newWrite)
             refused_ = done.error().kind;
