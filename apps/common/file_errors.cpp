@@ -99,6 +99,11 @@ QString writeFailure(const kv::history::WriteError& error, Language language)
         return (ru ? QStringLiteral("файл %1 сейчас записывает другая программа")
                    : QStringLiteral("another program is writing the file %1 now"))
             .arg(path);
+    case WriteErrorKind::HeldOpen:
+        return (ru ? QStringLiteral("файл %1 держит открытым другая программа и не даёт его заменить: закройте его там")
+                   : QStringLiteral("another program holds the file %1 open and does not let it be replaced: close it "
+                                    "there"))
+            .arg(path);
     case WriteErrorKind::ReadOnly:
         return (ru ? QStringLiteral("файл %1 только для чтения") : QStringLiteral("the file %1 is read-only")).arg(path);
     case WriteErrorKind::FolderNotWritable:

@@ -256,10 +256,13 @@ void runImport(const ImportArguments& arguments, Console& console)
                               : arguments.skipProblems ? ImportWrite::SkippingProblems
                                                        : ImportWrite::WithoutProblems;
     // Written only over the bytes read here, found unchanged under the write's lock.
-    const auto read = readForChange(console, database);
+    auto read = readForChange(console, database);
     if (!read)
         return;
-    const auto done = kv::textdb::importTexts(database, *units, {arguments.byKey, arguments.verbose}, write,
+    // The import works on the bytes read; the commit needs only their check (the fingerprint).
+    auto bytesRead = std::move(read->bytes);
+    const auto done = kv::textdb::importTexts(database, std::move(bytesRead), *units,
+                                              {arguments.byKey, arguments.verbose}, write,
                                               commitOver(console, *read, !arguments.noBackup));
     if (!done) {
         if (console.status == Exit::Done) // a refused write has been told

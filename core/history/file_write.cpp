@@ -259,6 +259,9 @@ std::string describe(const WriteError& error)
     case WriteErrorKind::ChangedOutside:
         return "changed or replaced by another program since it was read; nothing was written";
     case WriteErrorKind::Locked: return "another program is writing it (locked); nothing was written";
+    case WriteErrorKind::HeldOpen:
+        return "another program holds it open and does not let it be replaced: close it there and try again; nothing "
+               "was written";
     case WriteErrorKind::SeveralNames:
         return "the file has " + std::to_string(error.names) +
                " names (hard links); replacing it would leave the other names with the old bytes; nothing was "

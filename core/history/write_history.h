@@ -73,6 +73,7 @@ enum class WriteErrorKind {
     FolderNotWritable,  // a replace writes a new file in the folder, which refuses it
     ChangedOutside,     // changed or replaced since it was read: nothing written
     Locked,             // another writer holds the file
+    HeldOpen,           // another program holds the file open and does not let it be replaced
     SeveralNames,       // a replace would split its hard links
     SameAsInput,        // an output that is an input of the same command
     BackupFailed,       // NAME.bak could not be made

@@ -141,6 +141,18 @@ Expected<void, TextDbError> applyOn(const TextLayout& layout, std::vector<std::b
     return {};
 }
 
+// The new file is built in the buffer that holds the old one; room for the translations' bytes
+// (cp1251 takes no more than UTF-8 but for the line breaks) mostly spares it a second buffer.
+std::size_t roomFor(std::span<const interchange::TranslationUnit> units, ImportWrite write)
+{
+    std::size_t room = 0;
+    if (write != ImportWrite::None)
+        for (const auto& unit : units)
+            if (!unit.fuzzy)
+                room += unit.translation.size();
+    return room;
+}
+
 } // namespace
 
 Expected<std::vector<std::byte>, TextDbError> applyImport(std::span<const std::byte> database,
@@ -165,32 +177,34 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
                                                 const ImportOptions& options, ImportWrite write,
                                                 const CommitStep& commit)
 {
-    const auto withPath = [&](TextDbError error) { return unexpected(atPath(std::move(error), path)); };
-    // The new file is built in the buffer that holds the old one; room for the translations' bytes
-    // (cp1251 takes no more than UTF-8 but for the line breaks) mostly spares it a second buffer.
-    std::size_t room = 0;
-    if (write != ImportWrite::None)
-        for (const auto& unit : units)
-            if (!unit.fuzzy)
-                room += unit.translation.size();
-    auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, room);
+    auto database = write == ImportWrite::None ? readDatabase(path) : readDatabaseForRewrite(path, roomFor(units, write));
     if (!database)
         return unexpected(std::move(database.error()));
-    auto layout = layoutOf(*database);
+    return importTexts(path, std::move(*database), units, options, write, commit);
+}
+
+Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path, std::vector<std::byte> database,
+                                                std::span<const interchange::TranslationUnit> units,
+                                                const ImportOptions& options, ImportWrite write,
+                                                const CommitStep& commit)
+{
+    const auto withPath = [&](TextDbError error) { return unexpected(atPath(std::move(error), path)); };
+    database.reserve(database.size() + roomFor(units, write));
+    auto layout = layoutOf(database);
     if (!layout)
         return withPath(std::move(layout.error()));
-    auto plan = planOn(*layout, *database, units, options);
+    auto plan = planOn(*layout, database, units, options);
     if (!plan)
         return withPath(std::move(plan.error()));
     ImportResult result{std::move(*plan), false, {}};
     if (options.preview)
-        result.preview = previewChanges(*database, result.plan);
+        result.preview = previewChanges(database, result.plan);
     if (write == ImportWrite::None || result.plan.changes.empty() ||
         (!result.plan.problems.empty() && write != ImportWrite::SkippingProblems))
         return result;
-    if (auto applied = applyOn(*layout, *database, result.plan.changes); !applied)
+    if (auto applied = applyOn(*layout, database, result.plan.changes); !applied)
         return withPath(std::move(applied.error()));
-    if (auto committed = commit(path, *database); !committed)
+    if (auto committed = commit(path, database); !committed)
         return unexpected(commitFailure(path, committed.error().reason));
     result.written = true;
     return result;

@@ -40,5 +40,11 @@ Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& pat
                                                 std::span<const interchange::TranslationUnit> units,
                                                 const ImportOptions& options, ImportWrite write,
                                                 const CommitStep& commit);
+// The same on the database's bytes as read already (the caller's read, checked by its commit); path
+// names it in errors and for commit.
+Expected<ImportResult, TextDbError> importTexts(const std::filesystem::path& path, std::vector<std::byte> database,
+                                                std::span<const interchange::TranslationUnit> units,
+                                                const ImportOptions& options, ImportWrite write,
+                                                const CommitStep& commit);
 
 } // namespace kv::textdb

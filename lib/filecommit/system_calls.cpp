@@ -32,8 +32,23 @@ namespace {
 constexpr auto LockWait = std::chrono::seconds(3);
 constexpr auto LockRetry = std::chrono::milliseconds(20);
 
+// Another program's open of the file that refuses ours (its sharing mode), or its lock on a range.
+bool heldByAnother(const std::error_code& code)
+{
+#ifdef _WIN32
+    return code.category() == std::system_category() &&
+           (code.value() == ERROR_SHARING_VIOLATION || code.value() == ERROR_LOCK_VIOLATION ||
+            code.value() == ERROR_USER_MAPPED_FILE);
+#else
+    (void)code;
+    return false;
+#endif
+}
+
 WriteErrorKind kindOfCommit(const FileCommitError& error)
 {
+    if (heldByAnother(error.system))
+        return WriteErrorKind::HeldOpen;
     const bool denied = error.system == std::errc::permission_denied || error.system == std::errc::read_only_file_system ||
                         error.system == std::errc::operation_not_permitted;
     if (error.action == CommitAction::Create && denied)
@@ -45,9 +60,30 @@ WriteErrorKind kindOfCommit(const FileCommitError& error)
     return WriteErrorKind::WriteFailed;
 }
 
+#ifdef _WIN32
+// A rename over a file that another program holds open without sharing its deletion is refused as
+// "access denied", as a file whose rights forbid it is: opening it for deletion tells the two apart.
+bool deletionRefusedBySharing(const fs::path& file)
+{
+    HANDLE handle = CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+#endif
+
 WriteError fromCommit(const FileCommitError& error)
 {
-    return WriteError{kindOfCommit(error), error.file, error.system, 0};
+    WriteErrorKind kind = kindOfCommit(error);
+#ifdef _WIN32
+    if (error.action == CommitAction::Replace && error.system == std::error_code(ERROR_ACCESS_DENIED, std::system_category()) &&
+        deletionRefusedBySharing(error.file))
+        kind = WriteErrorKind::HeldOpen;
+#endif
+    return WriteError{kind, error.file, error.system, 0};
 }
 
 #ifdef _WIN32
@@ -100,8 +136,10 @@ public:
 #ifdef _WIN32
         HANDLE handle = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return unexpected(WriteError{WriteErrorKind::ReadFailed, name, lastError(), 0});
+        if (handle == INVALID_HANDLE_VALUE) {
+            const std::error_code why = lastError();
+            return unexpected(WriteError{heldByAnother(why) ? WriteErrorKind::HeldOpen : WriteErrorKind::ReadFailed, name, why, 0});
+        }
         BY_HANDLE_FILE_INFORMATION info{};
         const BOOL got = GetFileInformationByHandle(handle, &info);
         const std::error_code why = got ? std::error_code() : lastError();

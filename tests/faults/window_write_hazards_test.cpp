@@ -29,8 +29,10 @@ bool replaceWithCopy(const fs::path& path)
     writeFile(other, bytes);
     std::error_code refused;
     fs::rename(other, path, refused);
-    if (refused)
-        fs::remove(other, refused);
+    if (refused) {
+        std::error_code ignored; // a second code: the removal's success must not clear the refusal
+        fs::remove(other, ignored);
+    }
     return !refused;
 }
 

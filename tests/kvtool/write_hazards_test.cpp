@@ -329,6 +329,7 @@ TEST(KvtoolWriteHazards, AFileHeldOpenByAnotherProgramIsRefused)
         const auto run = runKvtool(write.command(desk.real, desk.file));
         CloseHandle(held);
         EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("another program holds it open"), std::string::npos) << run.err;
         EXPECT_EQ(kvtest::readFile(desk.file), desk.original);
     }
 }
