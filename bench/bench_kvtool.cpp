@@ -5,6 +5,7 @@
 // both files, and a 10 000-field patch applied to the tree against a plain copy of it.
 #include "bench_main.h"
 
+#include "history/file_write.h"
 #include "klz/load.h"
 #include "kvtool/run.h"
 
@@ -12,11 +13,13 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,7 +149,9 @@ const std::filesystem::path& applyTarget()
 }
 
 // The large tree copied afresh (and its backup removed) outside the timing, then the patch applied:
-// planned against the tree, the original kept as NAME.bak, the fields written in place.
+// planned against the tree, the original kept as NAME.bak, the tree replaced. The copy is left
+// alone for the change-time margin first, as a tree on disk is: a file changed within it is read
+// again under the write's lock.
 void KvtoolApply10000(benchmark::State& state)
 {
     const auto patch = largePatch();
@@ -158,6 +163,7 @@ void KvtoolApply10000(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::copy_file(largeTree(), applyTarget(), std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(applyTarget().string() + ".bak");
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kv::history::ChangeTimeMarginNs));
         state.ResumeTiming();
         CountingBuffer counter;
         std::ostream out(&counter);

@@ -205,6 +205,15 @@ bool SessionHistory::eventFilter(QObject* watched, QEvent* event)
     return textBoxStep(watched, edit, true);
 }
 
+kv::history::BackupStep SessionHistory::backupStep()
+{
+    return [this](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
+        if (!beforeWrite(target))
+            return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
+        return {};
+    };
+}
+
 bool SessionHistory::beforeWrite(const std::filesystem::path& path)
 {
     if (withoutBackup_.count(path))

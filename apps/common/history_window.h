@@ -6,6 +6,7 @@
 // or failed undo. The history itself is core data (kv::history::WriteHistory); the window only
 // shows it and gives it the file to write through.
 #include "common/file_errors.h"
+#include "history/file_write.h"
 #include "history/write_history.h"
 
 #include <QString>
@@ -86,6 +87,8 @@ public:
     // Makes the backup before a write to path, when none is there. When it cannot be made, asks
     // whether to write without one; false: the write must not happen.
     bool beforeWrite(const std::filesystem::path& path);
+    // beforeWrite as the write step's backup: BackupFailed (told already) when the write must not happen.
+    kv::history::BackupStep backupStep();
     // A write succeeded: it becomes the newest step.
     void recorded(kv::history::WriteStep step);
     // Another file is opened: the history ends, without asking.

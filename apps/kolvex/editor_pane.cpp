@@ -7,6 +7,7 @@
 #include "common/history_window.h"
 #include "common/list_click.h"
 #include "common/qt_text.h"
+#include "common/refused_write.h"
 #include "common/style.h"
 #include "controls.h"
 #include "field_input.h"
@@ -209,20 +210,14 @@ bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
         shownPosition_ = *position;
     }
     if (!context_.shownFile || !*context_.shownFile) {
-        const Report report = changedOutsideReport(context_.document.Path);
-        if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
-            reloadShown();
+        tellRefused({kv::history::WriteErrorKind::ChangedOutside, context_.document.Path, {}, 0});
         return false;
     }
     std::optional<kv::klz::KlzError> failed;
     auto done = kv::history::writeInPlace(
         kv::filecommit::systemCalls(), **context_.shownFile,
         kv::klz::recordSaveStep(*position, table_, shownRecord_, values).changes,
-        [this](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
-            if (context_.history && !context_.history->beforeWrite(target))
-                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
-            return {};
-        },
+        context_.history ? context_.history->backupStep() : kv::history::BackupStep(),
         [&](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
             if (auto written = kv::klz::writeFields(target, *position, table_, values); !written) {
                 failed = written.error();
@@ -231,18 +226,11 @@ bool EditorPane::writeSelectedRecord(std::span<const kv::FieldValue> values)
             return {};
         });
     if (!done) {
-        using kv::history::WriteErrorKind;
-        const WriteErrorKind kind = done.error().kind;
         if (failed) {
             const Report report = fileErrorReport(FileAction::Save, *failed);
             context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
-        } else if (kind == WriteErrorKind::ChangedOutside) {
-            const Report report = changedOutsideReport(context_.document.Path);
-            if (context_.dialogs.confirm(window(), report.title, report.text, kvapp::MessageIcon::Exclamation))
-                reloadShown();
-        } else if (kind != WriteErrorKind::BackupFailed) {
-            const Report report = writeRefusalReport(done.error());
-            context_.dialogs.message(window(), report.title, report.text, kvapp::MessageIcon::Critical);
+        } else {
+            tellRefused(done.error());
         }
         return false;
     }
@@ -286,6 +274,13 @@ void EditorPane::markFields(std::span<const std::optional<kv::FieldValue>> origi
 }
 
 void EditorPane::selectRecord(int row) { listClick_->selectRow(row); }
+
+void EditorPane::tellRefused(const kv::history::WriteError& error)
+{
+    const Report changed = changedOutsideReport(context_.document.Path);
+    kvapp::tellRefusedSave(context_.dialogs, window(), error, {changed.title, changed.text, writeRefusalReport(error).text},
+                           [this] { reloadShown(); });
+}
 
 void EditorPane::reloadShown()
 {

@@ -93,6 +93,8 @@ private:
     };
 
     std::optional<std::int32_t> positionOf(int row) const;
+    // A save the write step refused, told; a file changed outside is offered to be shown again.
+    void tellRefused(const kv::history::WriteError& error);
     // After a refusal because the file changed outside: the file shown again, as it is now.
     void reloadShown();
     void buildRows();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "carindex_commands.h"
 
+#include "patch_commands.h"
 #include "write_step.h"
 
 #include "carindex_diff.h"
@@ -16,12 +17,8 @@ namespace {
 struct CarArguments {
     std::string file;
     std::string other;
-    std::vector<std::string> patches;
     std::string format = "json";
     std::int32_t record = 0;
-    bool dryRun = false;
-    bool noBackup = false;
-    bool force = false;
 };
 
 } // namespace
@@ -42,9 +39,8 @@ void addCarIndexCommands(CLI::App& app, Console& console)
         dumpCarIndex(console, pathFromUtf8(arguments->file), arguments->format == "json");
     });
 
-    CLI::App* apply = group->add_subcommand(
-        "apply",
-        "Write the names of one or more JSON patches into the car index, record by record, in place. A patch\n"
+    addApplyCommand(*group, console, "CARINDEX", "the car index file to change",
+                    "Write the names of one or more JSON patches into the car index, record by record, in place. A patch\n"
         "is a dump ({\"records\": ...}: the names whose text differs are written) or a list of changes, as\n"
         "'carindex diff --format patch' writes it:\n"
         "  {\"changes\": [{\"record\": 2, \"field\": \"carName\", \"from\": {\"text\": \"Old\"},\n"
@@ -53,31 +49,16 @@ void addCarIndexCommands(CLI::App& app, Console& console)
         "one that holds \"from\" is written, one that holds \"to\" is already applied, any other value is a\n"
         "conflict; on a conflict or a refused entry nothing is written (exit 1). The file must be whole\n"
         "168-byte records, at most 82 (a shorter file grows as the editor grows it). A patch may be at\n"
-        "most 4 MB. The original is kept as CARINDEX.bak (once).");
-    apply->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
-    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
-    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
-    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the file to CARINDEX.bak");
-    apply->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    apply->callback([&console, arguments] {
-        std::vector<std::filesystem::path> patches;
-        for (const std::string& patch : arguments->patches)
-            patches.push_back(pathFromUtf8(patch));
-        applyCarIndex(console, pathFromUtf8(arguments->file), patches, ApplyOptions{arguments->dryRun, arguments->force, !arguments->noBackup});
-    });
+        "most 4 MB. The original is kept as CARINDEX.bak (once).",
+                    applyCarIndex);
 
-    CLI::App* revert = group->add_subcommand(
-        "revert", "Write the original's fields back into the car index (every record, or one). ORIGINAL is\n"
-                  "typically CARINDEX.bak.");
-    revert->add_option("CARINDEX", arguments->file, "the car index file to change")->required();
-    revert->add_option("ORIGINAL", arguments->other, "the car index whose fields are taken")->required();
-    revert->add_option("--record", arguments->record, "only this record (2 to 82)")->check(CLI::Range(2, 82));
-    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
-    revert->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    revert->callback([&console, arguments] {
-        revertCarIndex(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->record,
-                       arguments->dryRun);
+    const RevertCommand revert =
+        addRevertCommand(*group, "CARINDEX", "the car index file to change", "the car index whose fields are taken",
+                         "Write the original's fields back into the car index (every record, or one). ORIGINAL is\n"
+                         "typically CARINDEX.bak.");
+    revert.command->add_option("--record", arguments->record, "only this record (2 to 82)")->check(CLI::Range(2, 82));
+    revert.command->callback([&console, arguments, index = revert.arguments] {
+        revertCarIndex(console, pathFromUtf8(index->file), pathFromUtf8(index->original), arguments->record, index->dryRun);
     });
 
     CLI::App* diff = group->add_subcommand(

@@ -345,22 +345,15 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Car
         }
     }
     const auto conflictText = [&](const CarPatchConflict& c) {
-        const std::string what = fieldAddress(c.record, c.field);
-        if (c.otherPatch)
-            return what + ": this patch sets " + valueText(c.field, c.to) + ", " + utf8Path(patches[*c.otherPatch]) +
-                   (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + valueText(c.field, c.otherTo) +
-                   "; the file holds " + valueText(c.field, c.current);
-        return what + ": the file holds " + valueText(c.field, c.current) + ", the patch changes it from " +
-               (c.from ? valueText(c.field, *c.from) : "?") + " to " + valueText(c.field, c.to);
+        return conflictSentence({fieldAddress(c.record, c.field), valueText(c.field, c.to),
+                                 c.from ? std::optional(valueText(c.field, *c.from)) : std::nullopt,
+                                 valueText(c.field, c.current),
+                                 c.otherPatch ? std::optional(utf8Path(patches[*c.otherPatch])) : std::nullopt,
+                                 c.otherWhere, c.otherPatch ? valueText(c.field, c.otherTo) : std::string()},
+                                "file");
     };
-    for (const CarPatchConflict& c : plan.conflicts)
-        console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
-    if (plan.refused()) {
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
+    if (!tellConflicts(console, path, patches, plan.conflicts, plan.overwritten, plan.refused(), conflictText))
         return;
-    }
-    for (const CarPatchConflict& c : plan.overwritten)
-        console.out << "overwrote " << conflictText(c) << '\n';
     std::string lines;
     for (const CarFieldChange& write : plan.writes)
         lines += std::to_string(write.record) + ' ' + std::string(carFieldInfo(write.field).name) + ": " +

@@ -53,6 +53,15 @@ std::string patchRefused(std::size_t conflicts)
            "nothing was written";
 }
 
+std::string conflictSentence(const ConflictText& c, std::string_view holder)
+{
+    const std::string holds = "the " + std::string(holder) + " holds " + c.current;
+    if (c.otherPatch)
+        return c.place + ": this patch sets " + c.to + ", " + *c.otherPatch +
+               (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + c.otherTo + "; " + holds;
+    return c.place + ": " + holds + ", the patch changes it from " + c.from.value_or("?") + " to " + c.to;
+}
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

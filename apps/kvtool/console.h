@@ -2,9 +2,11 @@
 #pragma once
 // What every command shares: the output streams, the exit status and the forms of its messages.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvtool {
 
@@ -46,6 +48,38 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many);
 // may be empty too. And the line of a refused one, counting its conflicts.
 std::string patchOutcome(std::string_view verb, std::string_view summary, std::string_view already);
 std::string patchRefused(std::size_t conflicts);
+
+// A conflict in words, the values given as text: "PLACE: this patch sets TO, OTHER (WHERE) sets
+// OTHERTO; the HOLDER holds CURRENT" between two patches, else "PLACE: the HOLDER holds CURRENT,
+// the patch changes it from FROM to TO" (holder: "tree", "file", "database").
+struct ConflictText {
+    std::string place;
+    std::string to;
+    std::optional<std::string> from;
+    std::string current;
+    std::optional<std::string> otherPatch; // the other patch's name, when two patches conflict
+    std::string otherWhere;
+    std::string otherTo;
+};
+std::string conflictSentence(const ConflictText& c, std::string_view holder);
+
+// Tells each conflict at its patch ("conflict: ..."). A refused plan is then told (status 1) and
+// gives false; otherwise each conflict written over is listed ("overwrote ...") and true.
+template <class Conflict, class Words>
+bool tellConflicts(Console& console, const std::filesystem::path& path, const std::vector<std::filesystem::path>& patches,
+                   const std::vector<Conflict>& conflicts, const std::vector<Conflict>& overwritten, bool refused,
+                   const Words& words)
+{
+    for (const Conflict& c : conflicts)
+        console.message(patches[c.patch], c.where, "conflict: " + words(c));
+    if (refused) {
+        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(conflicts.size()));
+        return false;
+    }
+    for (const Conflict& c : overwritten)
+        console.out << "overwrote " << words(c) << '\n';
+    return true;
+}
 
 // How the apply and revert commands write: --dry-run lists, --force writes over conflicts,
 // --no-backup leaves out NAME.bak.

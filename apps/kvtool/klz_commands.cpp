@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "klz_commands.h"
 
+#include "patch_commands.h"
 #include "write_step.h"
 
 #include "klz_diff.h"
@@ -19,15 +20,11 @@ namespace {
 struct KlzArguments {
     std::string tree;
     std::string other;
-    std::vector<std::string> patches;
     std::int32_t object = -1;
     std::string kind;
     std::int64_t record = -1;
     std::string field;
-    bool force = false;
     std::string format = "json";
-    bool dryRun = false;
-    bool noBackup = false;
 };
 
 void addFormat(CLI::App& command, KlzArguments& arguments)
@@ -59,9 +56,8 @@ void addKlzCommands(CLI::App& app, Console& console)
         dumpKlz(console, pathFromUtf8(arguments->tree), options);
     });
 
-    CLI::App* apply = group->add_subcommand(
-        "apply",
-        "Write the field values of one or more JSON patches into the tree, in place. A patch is a dump\n"
+    addApplyCommand(*group, console, "TREE", "the collision tree to change",
+                    "Write the field values of one or more JSON patches into the tree, in place. A patch is a dump\n"
         "({\"objects\": ...}) or a list of changes, as 'klz diff --format patch' writes it:\n"
         "  {\"changes\": [{\"object\": 0, \"kind\": \"Face\", \"record\": 3, \"field\": \"vertex1\",\n"
         "                \"from\": 1, \"to\": 2}]}\n"
@@ -69,25 +65,14 @@ void addKlzCommands(CLI::App& app, Console& console)
         "that holds \"from\" is written, one that holds \"to\" is already applied, any other value is a\n"
         "conflict; two patches that set one field differently conflict. On a conflict or a refused entry\n"
         "nothing is written (exit 1). A patch may be at most 32 times the tree's size (64 MB at least).\n"
-        "The original is kept as TREE.bak (once).");
-    apply->add_option("TREE", arguments->tree, "the collision tree to change")->required();
-    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
-    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
-    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the file to TREE.bak");
-    apply->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    apply->callback([&console, arguments] {
-        std::vector<std::filesystem::path> patches;
-        for (const std::string& patch : arguments->patches)
-            patches.push_back(pathFromUtf8(patch));
-        applyKlzPatches(console, pathFromUtf8(arguments->tree), patches, ApplyOptions{arguments->dryRun, arguments->force, !arguments->noBackup});
-    });
+        "The original is kept as TREE.bak (once).",
+                    applyKlzPatches);
 
-    CLI::App* revert = group->add_subcommand(
-        "revert", "Write the original's values back into the tree for the part named (all of it by default).\n"
-                  "ORIGINAL is typically TREE.bak.");
-    revert->add_option("TREE", arguments->tree, "the collision tree to change")->required();
-    revert->add_option("ORIGINAL", arguments->other, "the tree whose values are taken")->required();
+    const RevertCommand revertTree =
+        addRevertCommand(*group, "TREE", "the collision tree to change", "the tree whose values are taken",
+                         "Write the original's values back into the tree for the part named (all of it by default).\n"
+                         "ORIGINAL is typically TREE.bak.");
+    CLI::App* revert = revertTree.command;
     CLI::Option* revertObject = revert->add_option("--object", arguments->object, "only this object (its index)");
     CLI::Option* revertKind = revert->add_option("--kind", arguments->kind, "only this kind of the object's records")
                                   ->needs(revertObject)
@@ -95,9 +80,7 @@ void addKlzCommands(CLI::App& app, Console& console)
     CLI::Option* revertRecord =
         revert->add_option("--record", arguments->record, "only this record of the kind (its number)")->needs(revertKind);
     CLI::Option* revertField = revert->add_option("--field", arguments->field, "only this field of the record")->needs(revertRecord);
-    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
-    revert->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    revert->callback([&console, arguments, revertObject, revertKind, revertRecord, revertField] {
+    revert->callback([&console, arguments, tree = revertTree.arguments, revertObject, revertKind, revertRecord, revertField] {
         kv::klz::TreePart part;
         if (revertObject->count() > 0)
             part.object = arguments->object;
@@ -111,12 +94,12 @@ void addKlzCommands(CLI::App& app, Console& console)
                 if (table[row].name == arguments->field)
                     part.row = row;
             if (!part.row) {
-                console.fail(Exit::Unusable, pathFromUtf8(arguments->tree), "",
+                console.fail(Exit::Unusable, pathFromUtf8(tree->file), "",
                              "--field: " + arguments->kind + " has no field " + quotedCut(arguments->field));
                 return;
             }
         }
-        revertKlz(console, pathFromUtf8(arguments->tree), pathFromUtf8(arguments->other), part, arguments->dryRun);
+        revertKlz(console, pathFromUtf8(tree->file), pathFromUtf8(tree->original), part, tree->dryRun);
     });
 
     CLI::App* diff = group->add_subcommand(

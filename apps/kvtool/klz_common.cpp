@@ -68,13 +68,27 @@ std::string klzReason(const KlzError& error)
     return "failed";
 }
 
-bool loadTree(Console& console, const std::filesystem::path& path, KlzDocument& document)
+namespace {
+
+bool toldLoad(Console& console, const std::filesystem::path& path, const kv::Expected<void, KlzError>& loaded)
 {
-    auto loaded = loadDocument(document, path, {});
     if (loaded)
         return true;
     console.fail(Exit::Unusable, path, klzWhere(loaded.error()), "not a readable collision tree: " + klzReason(loaded.error()));
     return false;
+}
+
+} // namespace
+
+bool loadTree(Console& console, const std::filesystem::path& path, KlzDocument& document)
+{
+    return toldLoad(console, path, loadDocument(document, path, {}));
+}
+
+bool loadTree(Console& console, const std::filesystem::path& path, kv::ByteSource& bytes, KlzDocument& document)
+{
+    document.Path = path;
+    return toldLoad(console, path, loadDocument(document, bytes, {}));
 }
 
 bool checkWhole(Console& console, const KlzDocument& document, std::uint64_t fileSize)

@@ -4,6 +4,7 @@
 // tree with its failure told, and the check that every record the counts claim is in the file.
 #include "console.h"
 #include "klz/document.h"
+#include "io/byte_source.h"
 #include "klz/klz_error.h"
 
 #include <filesystem>
@@ -30,6 +31,8 @@ std::string klzReason(const kv::klz::KlzError& error);
 
 // Loads the tree at path; a failure is told on the console (status 2) and gives false.
 bool loadTree(Console& console, const std::filesystem::path& path, kv::klz::KlzDocument& document);
+// The same, from the file's bytes already held.
+bool loadTree(Console& console, const std::filesystem::path& path, kv::ByteSource& bytes, kv::klz::KlzDocument& document);
 
 // Tells (status 2) each kind whose records the counts claim past the end of the file; false
 // when there is one.

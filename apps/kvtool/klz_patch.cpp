@@ -30,24 +30,25 @@ std::string value(const FieldAddress& at, kv::FieldValue v)
     return valueText(v, fieldTable(at.kind)[at.row].type, false);
 }
 
-// The tree read whole, with its identity: planned against these bytes, written by replacing the
-// file with a changed copy once it is found still holding them.
+// The tree read whole, with its identity: planned against these bytes, changed in place once the
+// plan is made, and written by replacing the file with them once it is found still holding the
+// bytes read.
 struct OpenTree {
     KlzDocument doc;
-    std::optional<kv::history::ReadFile> read;
-    std::optional<kv::MemoryBytes> file;
+    kv::history::ShownFile shown;
+    kv::MemoryBytes file;
     std::uint64_t size = 0;
 };
 
 bool openTree(Console& console, const std::filesystem::path& path, OpenTree& tree)
 {
     auto read = readForChange(console, path);
-    if (!read || !loadTree(console, path, tree.doc))
+    if (!read)
         return false;
-    tree.file.emplace(std::span<const std::byte>(read->bytes));
+    tree.shown = std::move(read->shown);
     tree.size = read->bytes.size();
-    tree.read = std::move(*read);
-    return true;
+    tree.file = kv::MemoryBytes(std::move(read->bytes));
+    return loadTree(console, path, tree.file, tree.doc);
 }
 
 // Reads one patch file's changes; false (told) when it cannot be read or is refused.
@@ -75,7 +76,7 @@ bool readPatch(Console& console, const std::filesystem::path& path, OpenTree& tr
         console.fail(Exit::Unusable, path, "", "cannot open the patch");
         return false;
     }
-    KlzPatchRead read = readKlzPatch(in, tree.doc, index, alone ? &*tree.file : nullptr);
+    KlzPatchRead read = readKlzPatch(in, tree.doc, index, alone ? &tree.file : nullptr);
     if (read.syntaxError) {
         console.fail(Exit::Unusable, path, "", "not valid JSON: " + *read.syntaxError);
         return false;
@@ -115,13 +116,12 @@ std::string refusalText(const PatchRefusal& refusal, std::int32_t objectCount)
 // The conflict in words, from the patch's side.
 std::string conflictText(const PatchConflict& c, const std::vector<std::filesystem::path>& patches)
 {
-    std::string text = "conflict: " + fieldAddress(c.at) + ": ";
-    if (c.otherPatch)
-        return text + "this patch sets " + value(c.at, c.to) + ", " + utf8Path(patches[*c.otherPatch]) +
-               (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + value(c.at, c.otherTo) +
-               "; the tree holds " + value(c.at, c.current);
-    return text + "the tree holds " + value(c.at, c.current) + ", the patch changes it from " +
-           (c.from ? value(c.at, *c.from) : "?") + " to " + value(c.at, c.to);
+    return "conflict: " +
+           conflictSentence({fieldAddress(c.at), value(c.at, c.to), c.from ? std::optional(value(c.at, *c.from)) : std::nullopt,
+                             value(c.at, c.current),
+                             c.otherPatch ? std::optional(utf8Path(patches[*c.otherPatch])) : std::nullopt, c.otherWhere,
+                             c.otherPatch ? value(c.at, c.otherTo) : std::string()},
+                            "tree");
 }
 
 std::string overwrittenText(const PatchConflict& c, const std::vector<std::filesystem::path>& patches)
@@ -163,21 +163,20 @@ bool tellRefusals(Console& console, const OpenTree& tree, const std::filesystem:
     return false;
 }
 
-// Writes the plan into a copy of the tree read and replaces the tree with it (old or new after a
-// crash), the original kept as NAME.bak once unless told otherwise.
-void writePlan(Console& console, const std::filesystem::path& path, const OpenTree& tree, const PatchPlan& plan,
+// Writes the plan into the tree's bytes and replaces the tree with them (old or new after a crash),
+// the original kept as NAME.bak once unless told otherwise.
+void writePlan(Console& console, const std::filesystem::path& path, OpenTree& tree, const PatchPlan& plan,
                const char* verb, bool backup)
 {
     if (plan.writes.empty()) {
         console.out << patchOutcome(verb, "", alreadyText(plan)) << '\n';
         return;
     }
-    kv::MemoryBytes changed(std::span<const std::byte>(tree.read->bytes));
-    if (auto done = applyPlan(changed, plan); !done) {
+    if (auto done = applyPlan(tree.file, plan); !done) {
         console.fail(Exit::Unusable, path, klzWhere(done.error()), klzReason(done.error()));
         return;
     }
-    if (!replaceRead(console, *tree.read, changed.bytes(), backup))
+    if (!replaceShown(console, tree.shown, tree.file.bytes(), backup))
         return;
     console.out << patchOutcome(verb, summaryOf(plan), alreadyText(plan)) << '\n';
 }
@@ -200,7 +199,7 @@ void planAndWrite(Console& console, const std::filesystem::path& path, OpenTree&
                   const std::vector<FieldChange>& changes, const std::vector<std::filesystem::path>& patches,
                   ApplyOptions options, const char* verb)
 {
-    auto plan = planPatch(tree.doc, *tree.file, changes, options.force);
+    auto plan = planPatch(tree.doc, tree.file, changes, options.force);
     if (!plan) {
         console.fail(Exit::Unusable, path, klzWhere(plan.error()), klzReason(plan.error()));
         return;
@@ -250,7 +249,7 @@ void revertKlz(Console& console, const std::filesystem::path& path, const std::f
         return;
     std::vector<TreeDifference> held;
     std::size_t structural = 0;
-    auto done = diffTrees(TreeSide{tree.doc, *tree.file}, TreeSide{original.doc, *original.file},
+    auto done = diffTrees(TreeSide{tree.doc, tree.file}, TreeSide{original.doc, original.file},
                           [&](const TreeDifference& d) {
                               if (!part.holds(d))
                                   return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textdb_commands.h"
 
+#include "patch_commands.h"
 #include "write_step.h"
 
 #include "textdb_dump.h"
@@ -287,11 +288,7 @@ struct TextDbDumpArguments {
     std::string other;
     std::string format = "json";
     bool offsets = false;
-    std::vector<std::string> patches;
     std::string key;
-    bool dryRun = false;
-    bool noBackup = false;
-    bool force = false;
 };
 
 void addDumpAndDiff(CLI::App& group, Console& console)
@@ -326,40 +323,25 @@ void addDumpAndDiff(CLI::App& group, Console& console)
             diffTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->format == "json");
     });
 
-    CLI::App* apply = group.add_subcommand(
-        "apply",
-        "Write the texts of one or more JSON patches into the database, as 'textdb diff --format patch'\n"
+    addApplyCommand(group, console, "DATABASE", "the text database to change",
+                    "Write the texts of one or more JSON patches into the database, as 'textdb diff --format patch'\n"
         "writes them:\n"
         "  {\"changes\": [{\"key\": \"5000\", \"from\": \"Old text\", \"to\": \"New text\"}]}\n"
         "keyed as the translation files key the entries (id, id#2 for an id's second entry). Every text is\n"
         "checked first: one that holds \"from\" is written, one that holds \"to\" is already applied, any\n"
         "other is a conflict; on a conflict or a refused entry nothing is written (exit 1). Without \"from\"\n"
         "a text is written wherever it differs. The database is replaced in one step, the original kept as\n"
-        "DATABASE.bak (once). A patch may be at most 16 times the database's size (64 MB at least).");
-    apply->add_option("DATABASE", arguments->file, "the text database to change")->required();
-    apply->add_option("PATCH", arguments->patches, "the patches (JSON), applied together")->required();
-    apply->add_flag("--dry-run", arguments->dryRun, "check the patches and list the changes, write nothing");
-    apply->add_flag("--force", arguments->force, "write over conflicts (the later patch wins) and list what was\noverwritten");
-    apply->add_flag("--no-backup", arguments->noBackup, "write without first copying the file to DATABASE.bak");
-    apply->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    apply->callback([&console, arguments] {
-        std::vector<std::filesystem::path> patches;
-        for (const std::string& patch : arguments->patches)
-            patches.push_back(pathFromUtf8(patch));
-        applyTextDb(console, pathFromUtf8(arguments->file), patches, ApplyOptions{arguments->dryRun, arguments->force, !arguments->noBackup});
-    });
+        "DATABASE.bak (once). A patch may be at most 16 times the database's size (64 MB at least).",
+                    applyTextDb);
 
-    CLI::App* revert = group.add_subcommand(
-        "revert", "Write the original's texts back into the database (every changed text, or one key's).\n"
-                  "ORIGINAL is typically DATABASE.bak.");
-    revert->add_option("DATABASE", arguments->file, "the text database to change")->required();
-    revert->add_option("ORIGINAL", arguments->other, "the database whose texts are taken")->required();
-    revert->add_option("--key", arguments->key, "only this entry's text (id, or id#n)");
-    revert->add_flag("--dry-run", arguments->dryRun, "list the changes, write nothing");
-    revert->footer(std::string(ReplacedWhole) + WriteExitStatuses);
-    revert->callback([&console, arguments] {
-        revertTextDb(console, pathFromUtf8(arguments->file), pathFromUtf8(arguments->other), arguments->key,
-                     arguments->dryRun);
+    const RevertCommand revert =
+        addRevertCommand(group, "DATABASE", "the text database to change", "the database whose texts are taken",
+                         "Write the original's texts back into the database (every changed text, or one key's).\n"
+                         "ORIGINAL is typically DATABASE.bak.");
+    revert.command->add_option("--key", arguments->key, "only this entry's text (id, or id#n)");
+    revert.command->callback([&console, arguments, database = revert.arguments] {
+        revertTextDb(console, pathFromUtf8(database->file), pathFromUtf8(database->original), arguments->key,
+                     database->dryRun);
     });
 }
 

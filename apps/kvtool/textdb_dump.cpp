@@ -8,10 +8,12 @@
 #include "textdb/database_file.h"
 #include "textdb/mission_scan.h"
 #include "textdb/text_db.h"
+#include "textdb/text_diff.h"
+#include "textdb/translation_export.h"
+#include "textdb/translation_keys.h"
 #include "values.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -35,7 +37,7 @@ struct Entry {
 };
 
 std::optional<std::vector<Entry>> readEntries(Console& console, const std::filesystem::path& path,
-                                              std::uint64_t& size)
+                                              std::uint64_t& size, std::vector<std::byte>* keep = nullptr)
 {
     auto file = kv::BinaryFile::open(path, kv::BinaryFile::Mode::Read);
     if (!file) {
@@ -81,6 +83,8 @@ std::optional<std::vector<Entry>> readEntries(Console& console, const std::files
         }
         entries.push_back(std::move(entry));
     }
+    if (keep)
+        *keep = std::move(bytes);
     return entries;
 }
 
@@ -156,8 +160,10 @@ void diffTextDb(Console& console, const std::filesystem::path& a, const std::fil
 {
     std::uint64_t sizeA = 0;
     std::uint64_t sizeB = 0;
-    const auto left = readEntries(console, a, sizeA);
-    const auto right = readEntries(console, b, sizeB);
+    std::vector<std::byte> bytesA;
+    std::vector<std::byte> bytesB;
+    const auto left = readEntries(console, a, sizeA, &bytesA);
+    const auto right = readEntries(console, b, sizeB, &bytesB);
     if (!left || !right)
         return;
     // A damaged database gives no partial comparison.
@@ -165,44 +171,33 @@ void diffTextDb(Console& console, const std::filesystem::path& a, const std::fil
     const bool wholeB = tellDamage(console, b, *right);
     if (!wholeA || !wholeB)
         return;
-
-    // Entries keyed by id and occurrence (the n-th entry with that id), in index order.
-    using Key = std::pair<std::int32_t, std::uint32_t>;
-    const auto keyed = [](const std::vector<Entry>& entries) {
-        std::map<Key, const Entry*> out;
-        std::map<std::int32_t, std::uint32_t> seen;
-        for (const Entry& entry : entries)
-            out[{entry.id, ++seen[entry.id]}] = &entry;
-        return out;
-    };
-    const auto inA = keyed(*left);
-    const auto inB = keyed(*right);
+    auto textsA = exportTexts(bytesA);
+    auto textsB = exportTexts(bytesB);
+    if (!textsA || !textsB) {
+        console.fail(Exit::Unusable, textsA ? b : a, "", "cannot read the database's texts");
+        return;
+    }
     std::size_t count = 0;
     {
         DiffWriter out(console.out, asJson, "textdb diff", a, b);
-        const auto idOf = [](const Key& key) {
-            return std::pair("\"id\":" + std::to_string(key.first) + (key.second > 1 ? ",\"occurrence\":" + std::to_string(key.second) : ""),
-                             "id " + std::to_string(key.first) + (key.second > 1 ? " (" + std::to_string(key.second) + ")" : ""));
-        };
-        std::vector<std::pair<Key, const Entry*>> orderA(inA.begin(), inA.end());
-        std::sort(orderA.begin(), orderA.end(), [](const auto& x, const auto& y) { return x.second->number < y.second->number; });
-        for (const auto& [key, entry] : orderA) {
-            const auto [jsonId, textId] = idOf(key);
-            const auto other = inB.find(key);
-            if (other == inB.end()) {
-                out.add(jsonId + ",\"removed\":" + quoted(*entry->text), textId + " removed: " + quoted(*entry->text));
-            } else if (*other->second->text != *entry->text) {
-                out.add(jsonId + ",\"changed\":{\"a\":" + quoted(*entry->text) + ",\"b\":" + quoted(*other->second->text) + "}",
-                        textId + " changed: " + quoted(*entry->text) + " -> " + quoted(*other->second->text));
+        for (const TextDiff& diff : diffTexts(*textsA, *textsB)) {
+            const EntryKey key = parseEntryKey(diff.key).value_or(EntryKey{diff.id, 1});
+            const std::string jsonId = "\"id\":" + std::to_string(key.id) +
+                                       (key.occurrence > 1 ? ",\"occurrence\":" + std::to_string(key.occurrence) : "");
+            const std::string textId =
+                "id " + std::to_string(key.id) + (key.occurrence > 1 ? " (" + std::to_string(key.occurrence) + ")" : "");
+            switch (diff.kind) {
+            case TextDiffKind::Removed:
+                out.add(jsonId + ",\"removed\":" + quoted(diff.from), textId + " removed: " + quoted(diff.from));
+                break;
+            case TextDiffKind::Added:
+                out.add(jsonId + ",\"added\":" + quoted(diff.to), textId + " added: " + quoted(diff.to));
+                break;
+            case TextDiffKind::Changed:
+                out.add(jsonId + ",\"changed\":{\"a\":" + quoted(diff.from) + ",\"b\":" + quoted(diff.to) + "}",
+                        textId + " changed: " + quoted(diff.from) + " -> " + quoted(diff.to));
+                break;
             }
-        }
-        std::vector<std::pair<Key, const Entry*>> orderB(inB.begin(), inB.end());
-        std::sort(orderB.begin(), orderB.end(), [](const auto& x, const auto& y) { return x.second->number < y.second->number; });
-        for (const auto& [key, entry] : orderB) {
-            if (inA.contains(key))
-                continue;
-            const auto [jsonId, textId] = idOf(key);
-            out.add(jsonId + ",\"added\":" + quoted(*entry->text), textId + " added: " + quoted(*entry->text));
         }
         count = out.count();
     }

@@ -165,21 +165,14 @@ void tellAndWrite(Console& console, const std::filesystem::path& path, const Dat
         console.message(patches[refusal.patch], refusal.where, why);
     }
     const auto conflictText = [&](const TextPatchConflict& c) {
-        if (c.otherPatch)
-            return "key " + c.key + ": this patch sets " + textOf(c.to) + ", " + utf8Path(patches[*c.otherPatch]) +
-                   (c.otherWhere.empty() ? "" : " (" + c.otherWhere + ")") + " sets " + textOf(c.otherTo) +
-                   "; the database holds " + textOf(c.current);
-        return "key " + c.key + ": the database holds " + textOf(c.current) + ", the patch changes it from " +
-               (c.from ? textOf(*c.from) : "?") + " to " + textOf(c.to);
+        return conflictSentence({"key " + c.key, textOf(c.to), c.from ? std::optional(textOf(*c.from)) : std::nullopt,
+                                 textOf(c.current),
+                                 c.otherPatch ? std::optional(utf8Path(patches[*c.otherPatch])) : std::nullopt,
+                                 c.otherWhere, c.otherPatch ? textOf(c.otherTo) : std::string()},
+                                "database");
     };
-    for (const TextPatchConflict& c : plan.conflicts)
-        console.message(patches[c.patch], c.where, "conflict: " + conflictText(c));
-    if (plan.refused()) {
-        console.fail(Exit::Refused, patches.size() == 1 ? patches.front() : path, "", patchRefused(plan.conflicts.size()));
+    if (!tellConflicts(console, path, patches, plan.conflicts, plan.overwritten, plan.refused(), conflictText))
         return;
-    }
-    for (const TextPatchConflict& c : plan.overwritten)
-        console.out << "overwrote " << conflictText(c) << '\n';
     std::string lines;
     for (std::size_t i = 0; i < plan.changes.size(); ++i)
         lines += plan.changes[i].key + ": " + textOf(plan.before[i]) + " -> " +

@@ -52,18 +52,25 @@ std::optional<kv::history::ReadFile> readForChange(Console& console, const std::
     return std::move(*read);
 }
 
-bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<const std::byte> after, bool backup)
+bool replaceShown(Console& console, const kv::history::ShownFile& shown, std::span<const std::byte> after, bool backup)
 {
-    auto done = kv::history::replaceWhole(kv::filecommit::systemCalls(), read, after,
+    // The bytes read serve only an undo step, which a command does not keep: the file's identity,
+    // length and fingerprint are what the replace checks.
+    auto done = kv::history::replaceWhole(kv::filecommit::systemCalls(), kv::history::ReadFile{shown, {}}, after,
                                           backup ? kv::history::BackupStep(kv::history::keepBackup)
                                                  : kv::history::BackupStep(),
                                           kv::history::AfterReplace::Nothing);
     if (!done) {
-        fail(console, read.shown.name, done.error());
+        fail(console, shown.name, done.error());
         return false;
     }
-    warn(console, read.shown.name, done->warning);
+    warn(console, shown.name, done->warning);
     return true;
+}
+
+bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<const std::byte> after, bool backup)
+{
+    return replaceShown(console, read.shown, after, backup);
 }
 
 kv::textdb::CommitStep commitOver(Console& console, const kv::history::ReadFile& read, bool backup)

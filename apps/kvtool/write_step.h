@@ -22,6 +22,8 @@ std::optional<kv::history::ReadFile> readForChange(Console& console, const std::
 // NAME.bak is kept (unless backup is false). False, with the message and status given, when
 // nothing was written.
 bool replaceRead(Console& console, const kv::history::ReadFile& read, std::span<const std::byte> after, bool backup);
+// The same for a file whose bytes read are no longer held (changed into after).
+bool replaceShown(Console& console, const kv::history::ShownFile& shown, std::span<const std::byte> after, bool backup);
 
 // Writes an output file atomically, refusing one that is an input (status 2).
 bool writeOutput(Console& console, const std::filesystem::path& out, std::span<const std::byte> bytes,

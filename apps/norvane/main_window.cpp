@@ -268,7 +268,41 @@ void MainWindow::EditMissionText(int row)
         const auto edited = std::find(MissionEntries.begin(), MissionEntries.end(), ref.entry);
         if (edited != MissionEntries.end())
             List1Click->selectRow(static_cast<int>(edited - MissionEntries.begin()));
-    }, commit_);
+    }, databaseWrite());
+}
+
+DatabaseWrite MainWindow::databaseWrite()
+{
+    return {commit_, [this](QWidget* parent, const QString& failure, bool changedSinceShown) {
+                return tellWriteFailure(parent, failure, changedSinceShown);
+            }};
+}
+
+bool MainWindow::tellWriteFailure(QWidget* parent, const QString& failure, bool changedSinceShown)
+{
+    const bool changedOutside = changedSinceShown || refused_ == kv::history::WriteErrorKind::ChangedOutside;
+    refused_.reset();
+    if (!changedOutside) {
+        dialogs_.message(parent, QString(), failure, kvapp::MessageIcon::Exclamation);
+        return false;
+    }
+    if (!dialogs_.confirm(parent, QString(), showAgainQuestion(failure), kvapp::MessageIcon::Exclamation))
+        return false;
+    listKeepingSelection();
+    return true;
+}
+
+void MainWindow::listKeepingSelection()
+{
+    const int row = List1->selectedItems().isEmpty() ? -1 : List1->currentRow();
+    const bool had = row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size();
+    const std::uint32_t entry = had ? MissionEntries[static_cast<std::size_t>(row)] : 0;
+    const std::int32_t id = had ? MissionIds[static_cast<std::size_t>(row)] : 0;
+    if (!LoadMissionList() || !had)
+        return;
+    for (std::size_t i = 0; i < MissionEntries.size(); ++i)
+        if (MissionEntries[i] == entry && MissionIds[i] == id)
+            List1Click->selectRow(static_cast<int>(i));
 }
 
 void MainWindow::ExportTexts_Click()
@@ -284,17 +318,8 @@ void MainWindow::ImportTexts_Click()
     if (!shown_)
         readShown();
     auto shown = shown_ ? std::make_shared<const std::vector<std::byte>>(shown_->bytes) : nullptr;
-    importTranslation(this, dialogs_, DatabasePath, std::move(shown), [this](std::size_t) {
-        // The selection stays on the entry it was on.
-        const int row = List1->selectedItems().isEmpty() ? -1 : List1->currentRow();
-        const std::uint32_t selected =
-            row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size() ? MissionEntries[static_cast<std::size_t>(row)] : 0;
-        if (!LoadMissionList() || selected == 0)
-            return;
-        const auto kept = std::find(MissionEntries.begin(), MissionEntries.end(), selected);
-        if (kept != MissionEntries.end())
-            List1Click->selectRow(static_cast<int>(kept - MissionEntries.begin()));
-    }, commit_);
+    importTranslation(this, dialogs_, DatabasePath, std::move(shown), [this](std::size_t) { listKeepingSelection(); },
+                      databaseWrite());
 }
 
 void MainWindow::OpenTextDb()
@@ -342,21 +367,12 @@ bool MainWindow::LoadMissionList()
 
 void MainWindow::Command1_Click()
 {
-    refused_.reset();
     if (!DatabasePath.isEmpty() && !acceptLostCharacters(this, dialogs_, kvapp::toU16(Text1->text())))
         return;
     const auto inserted = kv::textdb::insertMissionText(kvapp::toPath(DatabasePath), kvapp::toU16(Text1->text()),
                                                         commit_);
     if (!inserted) {
-        // A database changed or replaced since it was shown: offered to be shown again.
-        if (refused_ == kv::history::WriteErrorKind::ChangedOutside) {
-            if (dialogs_.confirm(this, QString(),
-                                 insertFailureText(inserted.error()) + QStringLiteral("\n\nShow the database as it is now?"),
-                                 kvapp::MessageIcon::Exclamation))
-                LoadMissionList();
-            return;
-        }
-        dialogs_.message(this, QString(), insertFailureText(inserted.error()), kvapp::MessageIcon::Exclamation);
+        tellWriteFailure(this, insertFailureText(inserted.error()), false);
         return;
     }
     if (*inserted == kv::textdb::InsertOutcome::NothingToDo)

@@ -5,10 +5,10 @@
 // about pane. A double-click on a mission, Return or Enter on it, or the list's context menu item
 // "Edit text…" opens the dialog that changes the mission's text.
 // The list's context menu items "Export texts…" (Ctrl+E) and "Import texts…" (Ctrl+I) translate the
-// whole database through a PO or CSV file.
-#include "history/file_write.h"
 // whole database through a PO or CSV file; "Сравнить с оригиналом…" marks what differs from NAME.bak.
 #include "common/compare_marks.h"
+#include "database_write.h"
+#include "history/file_write.h"
 #include "textdb/insert_text.h"
 #include "textdb/text_diff.h"
 
@@ -108,8 +108,14 @@ private:
     kvapp::SessionHistory* history_ = nullptr;
     kv::textdb::CommitStep commit_;  // every write of the database goes through it
     std::optional<kv::history::ReadFile> shown_;  // the database as last read or written
-    std::optional<kv::history::WriteErrorKind> refused_; // why the last write was refused, if it was
+    // Why the last new write was refused, until the refusal is told.
+    std::optional<kv::history::WriteErrorKind> refused_;
     void readShown();
+    // The write the dialogs use, and how it tells a failure (a database changed outside is offered
+    // to be shown again: the list read anew, the mission selected before still selected).
+    DatabaseWrite databaseWrite();
+    bool tellWriteFailure(QWidget* parent, const QString& failure, bool changedSinceShown);
+    void listKeepingSelection();
     // Every write of the database through the write step over shown_. A new write (not an undo or
     // redo) keeps the backup first and becomes the history's newest step.
     kv::Expected<kv::history::Written, kv::textdb::CommitError> writeDatabase(std::span<const std::byte> bytes, bool newWrite);

@@ -8,15 +8,12 @@
 #include "common/dialogs.h"
 #include "common/history_texts.h"
 #include "common/history_window.h"
-#include "common/list_click.h"
 #include "common/qt_text.h"
 #include "history/file_target.h"
 #include "textdb/rewrite_changes.h"
 
 #include <QAction>
 #include <QListWidget>
-
-#include <algorithm>
 
 namespace norvane {
 
@@ -30,20 +27,16 @@ void MainWindow::readShown()
 kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDatabase(std::span<const std::byte> bytes,
                                                                                     bool newWrite)
 {
+    if (newWrite)
+        refused_.reset();
     if (!shown_)
         readShown();
     if (!shown_)
         return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
-    const kv::history::BackupStep keep = [this](const std::filesystem::path& target)
-        -> kv::Expected<void, kv::history::WriteError> {
-        if (!history_->beforeWrite(target))
-            return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
-        return {};
-    };
-    refused_.reset();
-    auto done = commitChecked(*shown_, bytes, newWrite ? keep : kv::history::BackupStep());
+    auto done = commitChecked(*shown_, bytes, newWrite ? history_->backupStep() : kv::history::BackupStep());
     if (!done) {
-        refused_ = done.error().kind;
+        if (newWrite)
+            refused_ = done.error().kind;
         if (done.error().kind == kv::history::WriteErrorKind::BackupFailed && !done.error().system)
             return kv::unexpected(kv::textdb::CommitError{u"no copy of the database could be made before its first change"});
         return kv::unexpected(kv::textdb::CommitError{writeFailureText(done.error())});
@@ -72,18 +65,8 @@ void MainWindow::buildHistory()
                     return {};
                 });
         },
-        [this](std::span<const kv::history::WriteStep>) {
-            // The list as after a write, with the mission that was selected still selected.
-            const int row = List1->currentRow();
-            const bool had = row >= 0 && static_cast<std::size_t>(row) < MissionEntries.size();
-            const std::uint32_t entry = had ? MissionEntries[static_cast<std::size_t>(row)] : 0;
-            const std::int32_t id = had ? MissionIds[static_cast<std::size_t>(row)] : 0;
-            if (!LoadMissionList() || !had)
-                return;
-            for (std::size_t i = 0; i < MissionEntries.size(); ++i)
-                if (MissionEntries[i] == entry && MissionIds[i] == id)
-                    List1Click->selectRow(static_cast<int>(i));
-        });
+        // The list as after a write, with the mission that was selected still selected.
+        [this](std::span<const kv::history::WriteStep>) { listKeepingSelection(); });
 
     // The step's bytes before are the ones shown, held since they were read: the file is not read again.
     commit_ = [this](const std::filesystem::path&,

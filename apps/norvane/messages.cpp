@@ -120,8 +120,8 @@ QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError&
         what = QStringLiteral("it is entry %1 of the database %2, which lies beyond the index that the header gives.")
                    .arg(entry, path);
     else if (error.kind == Kind::EntryIdChanged)
-        what = QStringLiteral("the database %1 has changed since it was listed: entry %2 now has the id %3. "
-                              "Open the database again.").arg(path, entry, value);
+        what = QStringLiteral("the database %1 has changed since it was listed: entry %2 now has the id %3.")
+                   .arg(path, entry, value);
     else if (error.kind == Kind::TextOffsetOutsideFile)
         what = QStringLiteral("its entry in the database %1 gives the text offset %2, which lies outside the file.")
                    .arg(path, value);
@@ -184,6 +184,11 @@ QString compareFailureText(const kv::textdb::TextDbError& error)
                              ? QStringLiteral("the database %1 cannot be opened (%2).").arg(nativePath(error), systemReason(error))
                              : entriesFailureText(error);
     return QStringLiteral("The databases were not compared: %1").arg(what);
+}
+
+QString showAgainQuestion(const QString& failure)
+{
+    return failure + QStringLiteral("\n\nShow the database as it is now?");
 }
 
 QString lostCharactersText(const QString& listed)

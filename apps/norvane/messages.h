@@ -17,6 +17,9 @@ namespace norvane {
 QString loadFailureText(const kv::textdb::TextDbError& error, std::optional<std::uint64_t> fileSize);
 QString insertFailureText(const kv::textdb::TextDbError& error);
 QString changeFailureText(std::int32_t missionId, const kv::textdb::TextDbError& error);
+// A write refused because the database changed outside since it was shown, and the offer to show
+// it again.
+QString showAgainQuestion(const QString& failure);
 // The question before a text with characters that Windows-1251 lacks (listed) is stored.
 QString lostCharactersText(const QString& listed);
 

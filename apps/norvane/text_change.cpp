@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "text_change.h"
 
-#include "atomic_commit.h"
 #include "messages.h"
 #include "common/dialogs.h"
 #include "common/qt_text.h"
@@ -12,13 +11,23 @@
 
 namespace norvane {
 
+namespace {
+
+// The mission's entry no longer holds the mission listed: the database changed since.
+bool changedSinceListed(const kv::textdb::TextDbError& error)
+{
+    return error.kind == kv::textdb::TextDbErrorKind::EntryIdChanged;
+}
+
+} // namespace
+
 void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
-                     kv::textdb::EntryRef ref, std::function<void()> changed, kv::textdb::CommitStep commit)
+                     kv::textdb::EntryRef ref, std::function<void()> changed, DatabaseWrite write)
 {
     const auto path = kvapp::toPath(databasePath);
     const auto stored = kv::textdb::readMissionText(path, ref);
     if (!stored) {
-        dialogs.message(window, QString(), changeFailureText(ref.id, stored.error()), kvapp::MessageIcon::Exclamation);
+        write.tell(window, changeFailureText(ref.id, stored.error()), changedSinceListed(stored.error()));
         return;
     }
     auto* dialog = new EditTextDialog(ref.id, *stored, window);
@@ -27,9 +36,10 @@ void editMissionText(QWidget* window, kvapp::Dialogs& dialogs, const QString& da
         const std::u16string text = dialog->text();
         if (!acceptLostCharacters(dialog, dialogs, text))
             return;
-        const auto done = kv::textdb::changeMissionText(path, ref, text, commit);
+        const auto done = kv::textdb::changeMissionText(path, ref, text, write.commit);
         if (!done) {
-            dialogs.message(dialog, QString(), changeFailureText(ref.id, done.error()), kvapp::MessageIcon::Exclamation);
+            if (write.tell(dialog, changeFailureText(ref.id, done.error()), changedSinceListed(done.error())))
+                dialog->reject();
             return;
         }
         dialog->accept();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "translation_files.h"
 
-#include "atomic_commit.h"
 #include "common/file_errors.h"
 #include "filecommit/system_calls.h"
 #include "common/dialogs.h"
@@ -145,7 +144,7 @@ void exportTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
 
 void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& databasePath,
                        std::shared_ptr<const std::vector<std::byte>> shown,
-                       std::function<void(std::size_t changed)> written, kv::textdb::CommitStep commit)
+                       std::function<void(std::size_t changed)> written, DatabaseWrite write)
 {
     const auto refuse = [&dialogs](QWidget* parent, const QString& what) {
         dialogs.message(parent, QString(), QStringLiteral("The texts were not imported: %1\nNothing was changed.").arg(what),
@@ -225,9 +224,12 @@ void importTranslation(QWidget* window, kvapp::Dialogs& dialogs, const QString& 
                             kvapp::MessageIcon::Exclamation);
             return;
         }
-        if (auto committed = commit(path, *bytes); !committed) {
-            refuse(dialog, QStringLiteral("writing the database %1 failed (%2).")
-                               .arg(native(databasePath), kvapp::toQString(committed.error().reason)));
+        if (auto committed = write.commit(path, *bytes); !committed) {
+            const QString failure = QStringLiteral("The texts were not imported: writing the database %1 failed (%2).\n"
+                                                   "Nothing was changed.")
+                                        .arg(native(databasePath), kvapp::toQString(committed.error().reason));
+            if (write.tell(dialog, failure, false))
+                dialog->reject();
             return;
         }
         const std::size_t changed = changes.size();

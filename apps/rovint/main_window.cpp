@@ -10,6 +10,7 @@
 #include "common/list_click.h"
 #include "common/placement.h"
 #include "common/qt_text.h"
+#include "common/refused_write.h"
 #include "common/style.h"
 #include "messages.h"
 
@@ -261,13 +262,20 @@ void MainWindow::Command2_Click()
     writeCar(record);
 }
 
+void MainWindow::tellRefused(const kv::history::WriteError& error)
+{
+    kvapp::tellRefusedSave(dialogs_, this, error,
+                           {formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
+                            writeRefusalText(error)},
+                           [this] { reload(); });
+}
+
 bool MainWindow::writeCar(const CarIndexRecord& record)
 {
     // The one write step: the same file still, holding the record as shown, under the write's lock;
     // then the backup, then the record's 168 bytes in place.
     if (!shownFile_) {
-        dialogs_.message(this, formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
-                         kvapp::MessageIcon::Exclamation);
+        tellRefused({kv::history::WriteErrorKind::ChangedOutside, Index.File.path(), {}, 0});
         return false;
     }
     const auto offset = static_cast<std::uint64_t>(carRecordOffset(CurrentRecord));
@@ -281,12 +289,7 @@ bool MainWindow::writeCar(const CarIndexRecord& record)
     std::optional<RecordBefore> before;
     std::optional<kv::FileError> failed;
     const auto done = kv::history::writeInPlace(
-        kv::filecommit::systemCalls(), *shownFile_, std::move(places),
-        [this](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
-            if (!history_->beforeWrite(target))
-                return kv::unexpected(kv::history::WriteError{kv::history::WriteErrorKind::BackupFailed, target, {}, 0});
-            return {};
-        },
+        kv::filecommit::systemCalls(), *shownFile_, std::move(places), history_->backupStep(),
         [&](const std::filesystem::path& target) -> kv::Expected<void, kv::history::WriteError> {
             auto held = recordBefore(Index, CurrentRecord);
             if (!held) {
@@ -301,16 +304,10 @@ bool MainWindow::writeCar(const CarIndexRecord& record)
             return {};
         });
     if (!done) {
-        using kv::history::WriteErrorKind;
-        const WriteErrorKind kind = done.error().kind;
         if (failed)
             dialogs_.message(this, formCaption(), saveFailureText(*failed), kvapp::MessageIcon::Critical);
-        else if (kind == WriteErrorKind::ChangedOutside) {
-            if (dialogs_.confirm(this, formCaption(), changedOutsideText(kvapp::toQString(Index.File.path().u16string())),
-                                 kvapp::MessageIcon::Exclamation))
-                reload();
-        } else if (kind != WriteErrorKind::BackupFailed)
-            dialogs_.message(this, formCaption(), writeRefusalText(done.error()), kvapp::MessageIcon::Critical);
+        else
+            tellRefused(done.error());
         return false;
     }
     history_->recorded(saveStep(*before, record));

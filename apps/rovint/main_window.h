@@ -53,6 +53,8 @@ private:
     // Writes record as record CurrentRecord, as one step of the history, and shows what was stored
     // in the boxes and the list; a refusal or failure is told and gives false.
     bool writeCar(const kv::carindex::CarIndexRecord& record);
+    // A save the write step refused, told; a file changed outside is offered to be shown again.
+    void tellRefused(const kv::history::WriteError& error);
     // Undo, redo and the history window (main_window_history.cpp).
     void buildHistory();
     // "Compare with the original" (main_window_compare.cpp): the list's marks of the cars that

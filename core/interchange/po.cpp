@@ -666,8 +666,9 @@ private:
                          true);
             }
         } else {
-            // Copied, not moved: the parser's strings keep their room for the next message.
-            TranslationUnit unit;
+            // Copied, not moved: the parser's strings keep their room for the next message. The
+            // unit is filled where it stays.
+            TranslationUnit& unit = units_->emplace_back();
             unit.key = context_;
             unit.source = id_;
             unit.translation = str_;
@@ -681,7 +682,6 @@ private:
             }
             for (std::string* text : {&unit.key, &unit.source, &unit.translation})
                 replaceAll(*text, EotSymbol, std::string_view(&Eot, 1));
-            units_->push_back(std::move(unit));
         }
         resetMessage();
     }

@@ -125,7 +125,16 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
         troubled[u] = true;
     };
     // What each entry named by the file wants stored (changes and unchanged texts), for conflicts.
-    std::vector<std::optional<std::vector<std::byte>>> wanted(n);
+    // Kept apart from the entries: most entries want nothing, and n empty optionals would be a
+    // large block to clear and to walk again.
+    constexpr std::uint32_t NoText = UINT32_MAX;
+    std::vector<std::uint32_t> wantedAt(n, NoText);
+    std::vector<std::vector<std::byte>> wantedTexts;
+    const auto want = [&](std::uint32_t i, std::vector<std::byte> text) {
+        wantedAt[i] = static_cast<std::uint32_t>(wantedTexts.size());
+        wantedTexts.push_back(std::move(text));
+    };
+    const auto wanted = [&](std::uint32_t i) -> std::vector<std::byte>& { return wantedTexts[wantedAt[i]]; };
     std::vector<bool> changing(n, false);
 
     for (std::size_t u = 0; u < units.size(); ++u) {
@@ -177,7 +186,7 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
         if (equalsStored(translation, stored)) {
             ++plan.unchanged;
             if (!layout.disjoint) // for the conflicts of entries sharing the text
-                wanted[i] = std::vector<std::byte>(stored.begin(), stored.end());
+                want(i, std::vector<std::byte>(stored.begin(), stored.end()));
             continue;
         }
         if (isSpreadsheetError(translation)) {
@@ -220,7 +229,7 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
             lineBreak = *areaBreak;
         }
         if (auto encoded = encodeWithBreak(translation, lineBreak)) {
-            wanted[i] = std::move(*encoded);
+            want(i, std::move(*encoded));
             changing[i] = true;
             continue;
         }
@@ -242,14 +251,14 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
             report(u, {ImportProblemKind::ZeroCharacter, unit.key, unit.line});
         if (troubled[u])
             continue;
-        wanted[i] = encodeCp1251(text);
+        want(i, encodeCp1251(text));
         changing[i] = true;
     }
 
     const auto finish = [&](const std::set<std::size_t>& stopped) {
         for (std::uint32_t i = 0; i < n; ++i)
             if (changing[i] && stopped.count(layout.places[i].start) == 0)
-                plan.changes.push_back({layout.places[i].entry, layout.places[i].id, keyOf(i), std::move(*wanted[i])});
+                plan.changes.push_back({layout.places[i].entry, layout.places[i].id, keyOf(i), std::move(wanted(i))});
         plan.withProblems = static_cast<std::size_t>(std::count(troubled.begin(), troubled.end(), true));
         return plan;
     };
@@ -261,7 +270,7 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
     // entry that would change a text whose entries want other bytes has the conflict.
     std::map<std::size_t, std::vector<std::uint32_t>> byStart; // text start -> entries wanting, index order
     for (std::uint32_t i = 0; i < n; ++i)
-        if (wanted[i])
+        if (wantedAt[i] != NoText)
             byStart[layout.places[i].start].push_back(i);
     std::set<std::size_t> stopped; // starts whose changes a conflict or an overlap stops
     for (const auto& [start, entries] : byStart) {
@@ -269,7 +278,7 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
             if (!changing[i])
                 continue;
             const auto other = std::find_if(entries.begin(), entries.end(),
-                                            [&](std::uint32_t j) { return *wanted[j] != *wanted[i]; });
+                                            [&](std::uint32_t j) { return wanted(j) != wanted(i); });
             if (other == entries.end())
                 continue;
             report(unitOf[i], {ImportProblemKind::Conflict, keyOf(i), units[unitOf[i]].line, keyOf(*other)});

@@ -87,6 +87,29 @@ bool sameShortText(std::string_view a, std::string_view b)
     return true;
 }
 
+// text is the canonical decimal form of id (as keyInto writes it): no call of to_chars, and no
+// buffer, for the usual key.
+bool isIdText(std::string_view text, std::int32_t id)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        i = 1;
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 10 || (text[i] == '0' && digits > 1))
+        return false;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    if (negative && value == 0)
+        return false;
+    return (negative ? -value : value) == id;
+}
+
 } // namespace
 
 std::vector<std::uint32_t> resolveKeys(const TextLayout& layout, const std::vector<std::uint32_t>& occurrence,
@@ -102,7 +125,8 @@ std::vector<std::uint32_t> resolveKeys(const TextLayout& layout, const std::vect
     std::array<char, 32> buffer{};
     for (std::size_t u = 0; u < units.size(); ++u) {
         // The next entry's own key text needs no parsing.
-        if (next < n && sameShortText(units[u].key, keyInto(buffer, {layout.places[next].id, occurrence[next]}))) {
+        if (next < n && (occurrence[next] == 1 ? isIdText(units[u].key, layout.places[next].id)
+                                               : sameShortText(units[u].key, keyInto(buffer, {layout.places[next].id, occurrence[next]})))) {
             resolved[u] = static_cast<std::uint32_t>(next++);
             continue;
         }

@@ -5,16 +5,14 @@
 // room again.
 #include "norvane/edit_text_dialog.h"
 #include "norvane/import_plan_dialog.h"
-#include "norvane/main_window.h"
 
 #include "interchange/po.h"
 #include "support/file_size_limit.h"
-#include "support/scripted_dialogs.h"
+#include "support/norvane_window_fixture.h"
 #include "textdb_fixture.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,14 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QStringList items(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 std::vector<fs::path> filesIn(const fs::path& dir)
 {
     std::vector<fs::path> out;
@@ -48,21 +38,6 @@ std::vector<fs::path> filesIn(const fs::path& dir)
 // The database and the backup its first write made, holding the database as it was.
 const std::vector<fs::path> DatabaseAndBackup{"textdb_en.def", "textdb_en.def.bak"};
 
-// The window with a database opened through its menu.
-struct OpenedWindow {
-    kvtest::ScriptedDialogs dialogs;
-    norvane::MainWindow window{dialogs};
-    QListWidget* list = nullptr;
-
-    explicit OpenedWindow(const fs::path& path)
-    {
-        window.show();
-        dialogs.answerOpen(QString::fromStdString(path.string()));
-        window.findChild<QAction*>("tb")->trigger();
-        list = window.findChild<QListWidget*>("List1");
-    }
-};
-
 const kvtest::Bytes& database()
 {
     static const kvtest::Bytes db = kvtest::buildDb({{100, "abcd"}, {5000, "First mission"}, {6000, "end"}, {6001, "after"}});
@@ -71,64 +46,53 @@ const kvtest::Bytes& database()
 
 // After a write that the full disk refused: one message saying so, the database and its folder as
 // they were (no temporary left, the backup holding the database as it was), the list unchanged.
-void expectNothingChanged(const OpenedWindow& opened, const fs::path& dir, const QStringList& listed)
+void expectNothingChanged(const kvtest::NorvaneWindow& w, const QStringList& listed)
 {
-    const auto& messages = opened.dialogs.messages;
+    const auto& messages = w.dialogs.messages;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains("writing the database")) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains("Nothing was changed.")) << messages[0].text.toStdString();
-    EXPECT_EQ(kvtest::readFile(dir / "textdb_en.def"), database());
-    EXPECT_EQ(filesIn(dir), DatabaseAndBackup) << "no temporary file is left";
-    EXPECT_EQ(kvtest::readFile(dir / "textdb_en.def.bak"), database());
-    EXPECT_EQ(items(opened.list), listed);
+    EXPECT_EQ(kvtest::readFile(w.path), database());
+    EXPECT_EQ(filesIn(w.dir.path()), DatabaseAndBackup) << "no temporary file is left";
+    EXPECT_EQ(kvtest::readFile(w.dir.file("textdb_en.def.bak")), database());
+    EXPECT_EQ(w.items(), listed);
 }
 
 TEST(NorvaneFullDisk, FailedCommitIsReportedAndLeavesEverything)
 {
     KV_NEEDS_FILE_SIZE_LIMIT();
-    kvtest::TempDir dir;
-    const auto path = dir.file("textdb_en.def");
     const auto& db = database();
-    kvtest::writeFile(path, db);
-
-    OpenedWindow opened(path);
-    auto& [dialogs, window, list] = opened;
-    auto* text = window.findChild<QLineEdit*>("Text1");
-    auto* insert = window.findChild<QPushButton*>("Command1");
-    ASSERT_TRUE(list && text && insert);
-    const QStringList listed = items(list);
+    kvtest::NorvaneWindow w;
+    w.openDatabase(db);
+    auto* insert = w.button("Command1");
+    ASSERT_TRUE(insert);
+    const QStringList listed = w.items();
     ASSERT_EQ(listed, QStringList{"First mission"});
-    ASSERT_TRUE(dialogs.messages.empty());
 
-    text->setText("new text");
+    w.box("Text1")->setText("new text");
     {
         // Room for a file as long as the old database, not for the longer new one.
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(insert, Qt::LeftButton);
     }
-    expectNothingChanged(opened, dir.path(), listed);
+    expectNothingChanged(w, listed);
 
     QTest::mouseClick(insert, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "All Right!");
-    EXPECT_EQ(items(list), (QStringList{"First mission", "new text"}));
-    EXPECT_EQ(kvtest::readFile(path).size(), db.size() + 8 + 8 + 1);
+    ASSERT_EQ(w.dialogs.messages.size(), 2u);
+    EXPECT_EQ(w.dialogs.messages[1].text, "All Right!");
+    EXPECT_EQ(w.items(), (QStringList{"First mission", "new text"}));
+    EXPECT_EQ(kvtest::readFile(w.path).size(), db.size() + 8 + 8 + 1);
 }
 
 TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
 {
     KV_NEEDS_FILE_SIZE_LIMIT();
-    kvtest::TempDir dir;
-    const auto path = dir.file("textdb_en.def");
     const auto& db = database();
-    kvtest::writeFile(path, db);
-
-    OpenedWindow opened(path);
-    auto& [dialogs, window, list] = opened;
-    ASSERT_TRUE(list);
-    ASSERT_EQ(items(list), QStringList{"First mission"});
-    window.findChild<QAction*>("EditText")->trigger();
-    auto* dialog = window.findChild<norvane::EditTextDialog*>("EditTextDialog");
+    kvtest::NorvaneWindow w;
+    w.openDatabase(db);
+    ASSERT_EQ(w.items(), QStringList{"First mission"});
+    w.action("EditText")->trigger();
+    auto* dialog = w.window->findChild<norvane::EditTextDialog*>("EditTextDialog");
     ASSERT_TRUE(dialog);
     auto* text = dialog->findChild<QPlainTextEdit*>("TextBox");
     auto* ok = dialog->findChild<QPushButton*>("OkButton");
@@ -138,25 +102,22 @@ TEST(NorvaneFullDisk, FailedTextChangeIsReportedAndKeepsTheDialog)
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(ok, Qt::LeftButton);
     }
-    expectNothingChanged(opened, dir.path(), QStringList{"First mission"});
+    expectNothingChanged(w, QStringList{"First mission"});
     EXPECT_TRUE(dialog->isVisible());
 
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "Text changed.");
-    EXPECT_EQ(items(list), QStringList{"The first mission, with a longer text"});
-    EXPECT_EQ(kvtest::readFile(path),
+    ASSERT_EQ(w.dialogs.messages.size(), 2u);
+    EXPECT_EQ(w.dialogs.messages[1].text, "Text changed.");
+    EXPECT_EQ(w.items(), QStringList{"The first mission, with a longer text"});
+    EXPECT_EQ(kvtest::readFile(w.path),
               kvtest::buildDb({{100, "abcd"}, {5000, "The first mission, with a longer text"}, {6000, "end"}, {6001, "after"}}));
 }
 
 TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
 {
     KV_NEEDS_FILE_SIZE_LIMIT();
-    kvtest::TempDir dir;
     kvtest::TempDir elsewhere;
-    const auto path = dir.file("textdb_en.def");
     const auto& db = database();
-    kvtest::writeFile(path, db);
     const auto po = elsewhere.file("textdb_en.po");
     std::vector<kv::interchange::TranslationUnit> units(1);
     units[0].key = "5000";
@@ -164,12 +125,11 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
     units[0].translation = "The first mission, translated at length";
     std::ofstream(po, std::ios::binary) << kv::interchange::writePo(units, {"textdb_en.def"});
 
-    OpenedWindow opened(path);
-    auto& [dialogs, window, list] = opened;
-    ASSERT_TRUE(list);
-    dialogs.answerOpen(QString::fromStdString(po.string()));
-    window.findChild<QAction*>("ImportTexts")->trigger();
-    auto* plan = window.findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
+    kvtest::NorvaneWindow w;
+    w.openDatabase(db);
+    w.dialogs.answerOpen(kvtest::qtPath(po));
+    w.action("ImportTexts")->trigger();
+    auto* plan = w.window->findChild<norvane::ImportPlanDialog*>("ImportPlanDialog");
     ASSERT_TRUE(plan);
     auto* import = plan->findChild<QPushButton*>("ImportButton");
     ASSERT_TRUE(import && import->isEnabled());
@@ -177,13 +137,13 @@ TEST(NorvaneFullDisk, FailedImportIsReportedAndKeepsThePlan)
         kvtest::FileSizeLimit full(db.size());
         QTest::mouseClick(import, Qt::LeftButton);
     }
-    expectNothingChanged(opened, dir.path(), QStringList{"First mission"});
+    expectNothingChanged(w, QStringList{"First mission"});
     EXPECT_TRUE(plan->isVisible());
 
     QTest::mouseClick(import, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "1 text changed.");
-    EXPECT_EQ(items(list), QStringList{"The first mission, translated at length"});
+    ASSERT_EQ(w.dialogs.messages.size(), 2u);
+    EXPECT_EQ(w.dialogs.messages[1].text, "1 text changed.");
+    EXPECT_EQ(w.items(), QStringList{"The first mission, translated at length"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Undo, redo and the history window of the panes' saves, driven through the window's keys and
-// controls and checked byte by byte against the file; the backup before the first save.
+// Undo and redo of the panes' saves, driven through the window's keys and checked byte by byte
+// against the file; the backup before the first save. The cases the three windows share (the
+// history window, typing taken back first, refusals) are one table in tests/common.
 #include "history/backup.h"
 #include "support/file_size_limit.h"
 #include "support/tree_fixture.h"
@@ -117,32 +118,6 @@ TEST(KolvexHistory, UndoOfEverySaveGivesTheOriginalAndRedoTheLastSave)
     EXPECT_EQ(readFile(kv::history::backupPath(s.path)), s.original);
 }
 
-TEST(KolvexHistory, ChoosingAStepInTheHistoryWindowGoesBackOrForwardToIt)
-{
-    Session s;
-    const std::vector<Bytes> states = randomSaves(s, 8, 5);
-    // Opened from the object list's context menu as well as with Ctrl+H.
-    const QList<QAction*> fromMenu = s.ui.list(q("List1"))->actions();
-    ASSERT_TRUE(std::any_of(fromMenu.begin(), fromMenu.end(),
-                            [](QAction* a) { return a->objectName() == q("HistoryAction"); }));
-    s.keys(Qt::Key_H, Qt::ControlModifier);
-    auto* history = s.ui.window().findChild<QWidget*>(q("HistoryWindow"));
-    ASSERT_TRUE(history && history->isVisible());
-    EXPECT_EQ(history->windowTitle(), q("История изменений"));
-    auto* list = history->findChild<QListWidget*>(q("HistoryList"));
-    auto* goTo = history->findChild<QPushButton*>(q("HistoryGoTo"));
-    ASSERT_TRUE(list && goTo);
-    ASSERT_EQ(list->count(), 9);
-    EXPECT_TRUE(list->item(1)->text().contains(q("Объект № 0"))) << list->item(1)->text().toStdString();
-    EXPECT_TRUE(list->item(1)->text().contains(q(" → "))) << list->item(1)->text().toStdString();
-    for (int row : {3, 0, 8, 5, 6, 1}) {
-        list->setCurrentRow(row);
-        QTest::mouseClick(goTo, Qt::LeftButton);
-        ASSERT_EQ(s.disk(), states[static_cast<std::size_t>(row)]) << "row " << row;
-    }
-    EXPECT_TRUE(s.ui.dialogs.messages.empty());
-}
-
 // After an undo the pane shows the record as the file holds it again.
 TEST(KolvexHistory, UndoShowsTheRecordAgainInItsPane)
 {
@@ -157,75 +132,6 @@ TEST(KolvexHistory, UndoShowsTheRecordAgainInItsPane)
     EXPECT_EQ(s.ui.list(q(spheres.list))->currentRow(), 1);
     s.redo(true);
     EXPECT_EQ(s.ui.text(boxName(spheres, 2)), q("42"));
-}
-
-// In a box with typing of its own, Ctrl+Z takes back the typing first; then the save.
-TEST(KolvexHistory, CtrlZInABoxTakesBackItsTypingFirst)
-{
-    Session s;
-    const Pane& boxes = Panes[2];
-    s.show(boxes, 0);
-    s.ui.type(boxName(boxes, 1), q("7"));
-    s.ui.click(q(boxes.save));
-    const Bytes saved = s.disk();
-    QLineEdit* box = s.ui.box(boxName(boxes, 3));
-    box->setFocus();
-    const QString before = box->text();
-    QTest::keyClicks(box, q("99"));
-    ASSERT_EQ(box->text(), before + q("99"));
-    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(box->text(), before);
-    EXPECT_EQ(s.disk(), saved) << "the typing went, not the save";
-    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(s.disk(), s.original);
-}
-
-enum class Outside { ChangedInArea, Removed, ReadOnly };
-
-TEST(KolvexHistory, UndoIsRefusedAndToldWhenTheFileChangedOutsideOrCannotBeWritten)
-{
-    for (Outside outside : {Outside::ChangedInArea, Outside::Removed, Outside::ReadOnly}) {
-        SCOPED_TRACE(static_cast<int>(outside));
-        Session s;
-        const Pane& cylinders = Panes[5];
-        s.show(cylinders, 0);
-        s.ui.type(boxName(cylinders, 0), q("5")); // the property byte at record offset 3
-        s.ui.click(q(cylinders.save));
-        Bytes saved = s.disk();
-        switch (outside) {
-        case Outside::ChangedInArea: {
-            // The saved property byte, changed by another program.
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < saved.size(); ++i)
-                if (saved[i] != s.original[i])
-                    at = i;
-            saved[at] = std::byte{6};
-            writeFile(s.path, saved);
-            break;
-        }
-        case Outside::Removed: fs::remove(s.path); break;
-        case Outside::ReadOnly: fs::permissions(s.path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); break;
-        }
-        s.undo();
-        ASSERT_EQ(s.ui.dialogs.messages.size(), 1u);
-        const QString text = s.ui.dialogs.messages[0].text;
-        switch (outside) {
-        case Outside::ChangedInArea: EXPECT_TRUE(text.contains(q("изменён вне программы"))) << text.toStdString(); break;
-        case Outside::Removed: EXPECT_TRUE(text.contains(q("не найден"))) << text.toStdString(); break;
-        case Outside::ReadOnly: EXPECT_TRUE(text.contains(q("только для чтения"))) << text.toStdString(); break;
-        }
-        if (outside == Outside::Removed) {
-            EXPECT_FALSE(fs::exists(s.path));
-            continue;
-        }
-        EXPECT_EQ(s.disk(), saved);
-        fs::permissions(s.path, fs::perms::owner_all);
-        // The history stands as it was: once the file is writable again the undo goes through.
-        if (outside == Outside::ReadOnly) {
-            s.undo();
-            EXPECT_EQ(s.disk(), s.original);
-        }
-    }
 }
 
 // A backup that cannot be written (a full disk) refuses the save unless the user chooses to go on

@@ -155,6 +155,18 @@ TEST(TextDbCommands, DiffMatchesEntriesById)
                         "id 5002 added: \"Three\"\n");
     EXPECT_EQ(runKvtool({"textdb", "diff", dir.file("a.def").string(), dir.file("a.def").string()}).status, 0);
 
+    // An id given more than once is matched by its occurrence in index order, wherever it moved.
+    kvtest::writeFile(dir.file("twice_a.def"), kvtest::buildDb({{7, "x"}, {7, "y"}, {8, "z"}}));
+    kvtest::writeFile(dir.file("twice_b.def"), kvtest::buildDb({{8, "z"}, {7, "x"}, {7, "Y"}, {7, "w"}}));
+    const auto twice = runKvtool({"textdb", "diff", "--format", "text", dir.file("twice_a.def").string(),
+                                  dir.file("twice_b.def").string()});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.out, "id 7 (2) changed: \"y\" -> \"Y\"\n"
+                         "id 7 (3) added: \"w\"\n");
+    const json twiceJson = json::parse(
+        runKvtool({"textdb", "diff", dir.file("twice_a.def").string(), dir.file("twice_b.def").string()}).out);
+    EXPECT_NE(twiceJson.dump().find(R"({"added":"w","id":7,"occurrence":3})"), std::string::npos) << twiceJson.dump();
+
     // A database whose index does not fit gives no comparison.
     Bytes cut = kvtest::buildDb({{5000, "One"}});
     cut.resize(12);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Undo, redo and the history window of every rewrite of the database (insertions and text
-// changes), driven through the window and checked byte by byte; refusals when the database
-// changed anywhere outside the program, cannot be read or cannot be replaced.
+// Undo and redo of every rewrite of the database (insertions, text changes, imports), driven
+// through the window and checked byte by byte; refusals when the database changed anywhere
+// outside the program or cannot be replaced. The cases the three windows share (the history
+// window, typing taken back first, refusals) are one table in tests/common.
 #include "norvane/atomic_commit.h"
 #include "norvane/edit_text_dialog.h"
 #include "norvane/import_plan_dialog.h"
@@ -107,29 +108,6 @@ TEST(NorvaneHistory, UndoOfEveryWriteGivesTheOriginalAndRedoTheLastWrite)
         EXPECT_TRUE(message.text == "All Right!" || message.text == "Text changed.") << message.text.toStdString();
 }
 
-TEST(NorvaneHistory, ChoosingAStepInTheHistoryWindowGoesToIt)
-{
-    Session s;
-    const std::vector<Bytes> states = randomWrites(s, 6, 4);
-    const QList<QAction*> menu = s.list()->actions();
-    ASSERT_TRUE(std::any_of(menu.begin(), menu.end(), [](QAction* a) { return a->objectName() == "HistoryAction"; }));
-    s.keys(Qt::Key_H, Qt::ControlModifier);
-    auto* history = s.window->findChild<QWidget*>("HistoryWindow");
-    ASSERT_TRUE(history && history->isVisible());
-    EXPECT_EQ(history->windowTitle(), "History");
-    auto* list = history->findChild<QListWidget*>("HistoryList");
-    auto* goTo = history->findChild<QPushButton*>("HistoryGoTo");
-    ASSERT_TRUE(list && goTo);
-    ASSERT_EQ(list->count(), 7);
-    for (int row = 1; row < list->count(); ++row)
-        EXPECT_TRUE(list->item(row)->text().contains(QStringLiteral("Entry "))) << list->item(row)->text().toStdString();
-    for (int row : {3, 0, 6, 2}) {
-        list->setCurrentRow(row);
-        QTest::mouseClick(goTo, Qt::LeftButton);
-        ASSERT_EQ(s.disk(), states[static_cast<std::size_t>(row)]) << "row " << row;
-    }
-}
-
 TEST(NorvaneHistory, InsertionLineNamesTheEntryAndTheSelectionStays)
 {
     Session s;
@@ -182,28 +160,9 @@ TEST(NorvaneHistory, AnImportIsOneStepTakenBackWhole)
     EXPECT_EQ(s.disk(), imported);
 }
 
-// In the text box with typing of its own, Ctrl+Z takes back the typing first.
-TEST(NorvaneHistory, CtrlZInTheTextBoxTakesBackItsTypingFirst)
-{
-    Session s;
-    s.insert("one");
-    const Bytes inserted = s.disk();
-    auto* text = s.find<QLineEdit>("Text1");
-    text->setFocus();
-    QTest::keyClicks(text, "two");
-    ASSERT_EQ(text->text(), "onetwo");
-    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text->text(), "one");
-    EXPECT_EQ(s.disk(), inserted);
-    // Nothing typed is left to take back: the window's undo takes the insertion back.
-    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(s.disk(), s.original);
-    EXPECT_EQ(text->text(), "one");
-}
-
-// A byte changed anywhere (also far from what the step changed) refuses the undo; a database
-// that is gone is told as well; nothing is written and the history stays.
-TEST(NorvaneHistory, UndoIsRefusedWhenTheDatabaseChangedOutsideOrIsGone)
+// A byte changed anywhere, also far from what the step changed, refuses the undo of a rewrite:
+// nothing is written.
+TEST(NorvaneHistory, UndoIsRefusedWhenTheDatabaseChangedAnywhere)
 {
     Session s;
     s.insert("inserted");
@@ -215,12 +174,6 @@ TEST(NorvaneHistory, UndoIsRefusedWhenTheDatabaseChangedOutsideOrIsGone)
     ASSERT_EQ(s.dialogs.messages.size(), shown + 1);
     EXPECT_TRUE(s.dialogs.messages.back().text.contains("changed outside the program")) << s.dialogs.messages.back().text.toStdString();
     EXPECT_EQ(s.disk(), changed);
-
-    fs::remove(s.path);
-    s.undo();
-    ASSERT_EQ(s.dialogs.messages.size(), shown + 2);
-    EXPECT_TRUE(s.dialogs.messages.back().text.contains("cannot be read")) << s.dialogs.messages.back().text.toStdString();
-    EXPECT_FALSE(fs::exists(s.path));
 }
 
 // A redo that does not fit on the disk is told, leaves the database whole and the history as it

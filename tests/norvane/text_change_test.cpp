@@ -335,19 +335,23 @@ TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
 {
     openDatabase(buildDb(Database));
 
-    // The database changed since it was listed: no dialog opens.
+    // The database changed since it was listed: no dialog opens, and the window offers to show the
+    // database as it is now.
     const Bytes other = buildDb({{100, "abcd"}, {5000, "one"}, {4000, "not a mission"}, {6000, "end"}});
     kvtest::writeFile(path, other);
+    dialogs.answerConfirm(true);
     doubleClick(1);
     EXPECT_EQ(dialog(), nullptr);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith("The text of mission 5001 was not changed: "))
-        << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.contains("has changed since it was listed: entry 3 now has the id 4000"))
-        << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(dialogs.messages[0].text.endsWith("Nothing was changed."));
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.confirms.size(), 1u);
+    EXPECT_EQ(dialogs.confirms[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(dialogs.confirms[0].text.startsWith("The text of mission 5001 was not changed: "))
+        << dialogs.confirms[0].text.toStdString();
+    EXPECT_TRUE(dialogs.confirms[0].text.contains("has changed since it was listed: entry 3 now has the id 4000"))
+        << dialogs.confirms[0].text.toStdString();
+    EXPECT_TRUE(dialogs.confirms[0].text.endsWith("Nothing was changed.\n\nShow the database as it is now?"));
     EXPECT_EQ(kvtest::readFile(path), other);
+    EXPECT_EQ(items(), QStringList{"one"}) << "shown again";
 
     // The file removed while the dialog is open: the write fails, the dialog keeps the text.
     kvtest::writeFile(path, buildDb(Database));
@@ -365,7 +369,8 @@ TEST_F(TextChangeTest, FailuresSayWhatFailedAndChangeNothing)
     ASSERT_EQ(dialog(), d);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(textBox(d)->toPlainText(), "kept in the box");
-    EXPECT_EQ(list()->item(0)->text(), "First mission");
+    EXPECT_EQ(items(), QStringList{"one"}) << "the list as it was";
+    EXPECT_EQ(dialogs.confirms.size(), 1u) << "a file that is not there is not offered to be shown again";
 }
 
 TEST_F(TextChangeTest, TheWindowClosesWithTheDialogOpen)

@@ -332,7 +332,8 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     find<QPushButton>(d, "CancelButton")->click();
     EXPECT_EQ(kvtest::readFile(path), original);
 
-    // The database changed after the plan was made: nothing is written over it.
+    // The database changed after the plan was made: nothing is written over it; the window offers
+    // to show it again, and the plan stays open when the offer is declined.
     d = startImport(translatedPo({{"5000", "Erste"}}));
     ASSERT_NE(d, nullptr);
     std::vector<DbEntry> other = Database;
@@ -340,8 +341,9 @@ TEST_F(TranslationWindowTest, RefusalsSayWhatFailedAndChangeNothing)
     kvtest::writeFile(path, buildDb(other));
     find<QPushButton>(d, "ImportButton")->click();
     EXPECT_EQ(kvtest::readFile(path), buildDb(other));
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("was changed or replaced by another program since it was shown")));
-    EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("Nothing was changed.")));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(dialogs.confirms.size(), 1u);
+    EXPECT_TRUE(dialogs.confirms[0].text.contains(QStringLiteral("was changed or replaced by another program since it was shown")));
+    EXPECT_TRUE(dialogs.confirms[0].text.contains(QStringLiteral("Nothing was changed.")));
     EXPECT_NE(planDialog(), nullptr); // the plan stays open
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Undo, redo and the history window of the car saves, driven through the window's keys and
-// controls and checked byte by byte against the file; the backup before the first save.
+// Undo and redo of the car saves, driven through the window's keys and checked byte by byte
+// against the file; the backup before the first save. The cases the three windows share (the
+// history window, typing taken back first, refusals) are one table in tests/common.
 #include "car_file_fixture.h"
 
 #include "history/backup.h"
@@ -82,33 +83,6 @@ TEST(RovintHistory, UndoOfEverySaveGivesTheOriginalAndRedoTheLastSave)
     }
 }
 
-TEST(RovintHistory, ChoosingAStepInTheHistoryWindowGoesToIt)
-{
-    Editor editor;
-    editor.start(carFile(82));
-    activate(editor);
-    const std::vector<Bytes> states = randomSaves(editor, 6, 11);
-    // The list's context menu holds the history window.
-    const QList<QAction*> menu = editor.list()->actions();
-    ASSERT_TRUE(std::any_of(menu.begin(), menu.end(), [](QAction* a) { return a->objectName() == "HistoryAction"; }));
-    EXPECT_EQ(editor.list()->contextMenuPolicy(), Qt::ActionsContextMenu);
-    keys(editor, Qt::Key_H, Qt::ControlModifier);
-    auto* history = editor.window->findChild<QWidget*>("HistoryWindow");
-    ASSERT_TRUE(history && history->isVisible());
-    EXPECT_EQ(history->windowTitle(), QStringLiteral("История изменений"));
-    auto* list = history->findChild<QListWidget*>("HistoryList");
-    auto* goTo = history->findChild<QPushButton*>("HistoryGoTo");
-    ASSERT_TRUE(list && goTo);
-    ASSERT_EQ(list->count(), 7);
-    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("Машина №"))) << list->item(1)->text().toStdString();
-    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("Имя "))) << list->item(1)->text().toStdString();
-    for (int row : {2, 6, 0, 4}) {
-        list->setCurrentRow(row);
-        QTest::mouseClick(goTo, Qt::LeftButton);
-        ASSERT_EQ(readFile(editor.path), states[static_cast<std::size_t>(row)]) << "row " << row;
-    }
-}
-
 // The list entry and the boxes show the car as the file holds it again; typing in a box is
 // taken back by Ctrl+Z before the save.
 TEST(RovintHistory, UndoShowsTheCarAgainAndLeavesTypingToTheBoxFirst)
@@ -137,23 +111,6 @@ TEST(RovintHistory, UndoShowsTheCarAgainAndLeavesTypingToTheBoxFirst)
     EXPECT_EQ(editor.list()->currentRow(), 4);
 }
 
-TEST(RovintHistory, UndoIsRefusedWhenTheRecordChangedOutside)
-{
-    Editor editor;
-    editor.start(carFile(82));
-    activate(editor);
-    editor.clickRow(0);
-    editor.text(1)->setText(QStringLiteral("Другая"));
-    QTest::mouseClick(editor.save(), Qt::LeftButton);
-    Bytes changed = readFile(editor.path);
-    changed[RecordSize + 100] = std::byte{'!'}; // a byte of the saved car's name
-    writeFile(editor.path, changed);
-    undo(editor);
-    ASSERT_EQ(editor.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(editor.dialogs.messages[0].text.contains(QStringLiteral("изменён вне программы")));
-    EXPECT_EQ(readFile(editor.path), changed);
-}
-
 // A full disk refuses the backup and then the save, unless the user goes on without it.
 TEST(RovintHistory, FailedBackupRefusesTheSave)
 {
@@ -172,34 +129,6 @@ TEST(RovintHistory, FailedBackupRefusesTheSave)
     EXPECT_FALSE(fs::exists(kv::history::backupPath(editor.path)));
     EXPECT_EQ(std::distance(fs::directory_iterator(editor.dir.path()), fs::directory_iterator()), 1);
 }
-
-} // namespace
-} // namespace kvtest
-
-namespace kvtest {
-namespace {
-
-#ifndef _WIN32
-// The file taken away while the editor holds it open: the undo writes nothing and says why; the
-// history stays, so the undo goes through once the file is back.
-TEST(RovintHistory, UndoIntoARemovedFileIsRefusedAndTold)
-{
-    Editor editor;
-    editor.start(carFile(82));
-    activate(editor);
-    editor.clickRow(2);
-    editor.text(3)->setText(QStringLiteral("model"));
-    QTest::mouseClick(editor.save(), Qt::LeftButton);
-    const Bytes saved = readFile(editor.path);
-    fs::remove(editor.path);
-    undo(editor);
-    ASSERT_EQ(editor.dialogs.messages.size(), 1u);
-    const QString text = editor.dialogs.messages[0].text;
-    EXPECT_TRUE(text.contains(QStringLiteral("не найден"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Ничего не записано"))) << text.toStdString();
-    EXPECT_FALSE(fs::exists(editor.path));
-}
-#endif
 
 } // namespace
 } // namespace kvtest

@@ -112,6 +112,37 @@ TEST(TranslationKeys, TheIdAloneOrWithItsOccurrenceRoundTrips)
         EXPECT_FALSE(kv::textdb::parseEntryKey(notAKey).has_value()) << notAKey;
 }
 
+// A key in the file's order is matched against the next entry's id without parsing: only the
+// id's own text may match it there.
+TEST(TranslationImport, OnlyTheCanonicalKeyNamesTheNextEntry)
+{
+    const std::vector<DbEntry> entries = {{0, "a"}, {1, "b"}, {-7, "c"}, {INT32_MAX, "d"}, {INT32_MIN, "e"}};
+    const Bytes db = buildDb(entries);
+    const std::vector<std::string> canonical = {"0", "1", "-7", "2147483647", "-2147483648"};
+    struct Case {
+        std::size_t entry; // the entry next in order when the key comes
+        const char* key;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        {0, "0", true},           {0, "-0", false},          {0, "00", false},  {1, "1", true},
+        {1, "01", false},         {1, "+1", false},          {1, "1 ", false},  {1, "1#1", false},
+        {2, "-7", true},          {2, "-07", false},         {2, "--7", false}, {3, "2147483647", true},
+        {3, "02147483647", false}, {3, "21474836470", false}, {4, "-2147483648", true},
+        {4, "-2147483649", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::vector<TranslationUnit> units;
+        for (std::size_t j = 0; j < c.entry; ++j)
+            units.push_back(unit(canonical[j], entries[j].text, ""));
+        units.push_back(unit(c.key, entries[c.entry].text, "new"));
+        const auto p = plan(db, units);
+        EXPECT_EQ(p.changes.size(), c.names ? 1u : 0u);
+        EXPECT_EQ(kinds(p), c.names ? std::vector<ImportProblemKind>{} : std::vector{ImportProblemKind::NotAKey});
+    }
+}
+
 TEST(TranslationExport, EveryEntryInIndexOrderWithKeysImagesAndExactText)
 {
     const auto texts = kv::textdb::exportTexts(std::span<const std::byte>(buildDb(Database)));
