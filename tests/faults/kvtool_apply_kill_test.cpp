@@ -160,10 +160,10 @@ void killRuns(const char* what, const Bytes& before, const std::vector<Field>& f
     const auto longest = std::max<std::chrono::microseconds::rep>(span.count() * 5 / 4, 3000);
     std::mt19937 random(20261224);
     std::uniform_int_distribution<std::chrono::microseconds::rep> delays(0, longest);
-    int killed = 0, untouched = 0, complete = 0;
-    for (int i = 0; i < Runs; ++i) {
+    int runs = 0, killed = 0, untouched = 0, complete = 0;
+    const auto runOnce = [&](int i, std::chrono::microseconds::rep delay) {
         kvtest::writeFile(file, before);
-        const kvtest::HelperRun run = runHelper(apply, std::chrono::microseconds(delays(random)), true);
+        const kvtest::HelperRun run = runHelper(apply, std::chrono::microseconds(delay), true);
         const Outcome outcome = inspect(before, kvtest::readFile(file), fields);
         ASSERT_TRUE(outcome.whole) << "run " << i << ": " << outcome.fault;
         ASSERT_TRUE(outcome.changed == 0 || outcome.changed == fields.size())
@@ -172,12 +172,27 @@ void killRuns(const char* what, const Bytes& before, const std::vector<Field>& f
             ASSERT_EQ(run.exitCode, 0) << "run " << i;
             ASSERT_EQ(outcome.changed, fields.size()) << "run " << i;
         }
+        ++runs;
         killed += run.killed;
         untouched += outcome.changed == 0;
         complete += outcome.changed == fields.size();
+    };
+    for (int i = 0; i < Runs; ++i) {
+        runOnce(i, delays(random));
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
-    std::cout << "kill test (" << what << " of " << fields.size() << " fields): " << Runs << " runs, delays 0 to "
-              << longest << " us (one whole run took " << span.count() << " us); " << killed
+    // On a loaded machine every run may be killed before its end: longer delays, a bounded number
+    // of times, until one ends.
+    auto delay = longest;
+    for (int extra = 0; complete == 0 && extra < 12; ++extra) {
+        delay = longest << (extra + 1);
+        runOnce(Runs + extra, delay);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    std::cout << "kill test (" << what << " of " << fields.size() << " fields): " << runs << " runs, delays 0 to "
+              << delay << " us (one whole run took " << span.count() << " us); " << killed
               << " killed before the end; " << untouched << " left untouched, "
               << complete << " complete; the file wholly old or wholly new\n";
     ::testing::Test::RecordProperty("killed", killed);
