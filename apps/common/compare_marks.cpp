@@ -180,6 +180,42 @@ CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const Comp
     return actions;
 }
 
+void connectCompareActions(const CompareActions& actions, QObject* context, const CompareHandlers& handlers,
+                           const std::function<void(bool forward)>& goTo)
+{
+    QObject::connect(actions.compare, &QAction::triggered, context, [compare = handlers.compare] { compare(false); });
+    QObject::connect(actions.compareFile, &QAction::triggered, context, [compare = handlers.compare] { compare(true); });
+    QObject::connect(actions.revert, &QAction::triggered, context, [revert = handlers.revert] { revert(); });
+    QObject::connect(actions.savePatch, &QAction::triggered, context, [save = handlers.savePatch] { save(); });
+    QObject::connect(actions.next, &QAction::triggered, context, [goTo] { goTo(true); });
+    QObject::connect(actions.previous, &QAction::triggered, context, [goTo] { goTo(false); });
+    QObject::connect(actions.end, &QAction::triggered, context, [end = handlers.end] { end(); });
+}
+
+// Rows are marked only while a comparison is on, and next and previous are enabled only then.
+void connectListCompareActions(const CompareActions& actions, QListWidget* list, ListClick& click, Dialogs& dialogs,
+                               const CompareHandlers& handlers)
+{
+    connectCompareActions(actions, list, handlers,
+                          [list, &click, &dialogs](bool forward) { goToMarkedRow(list, click, dialogs, forward); });
+    QObject::connect(list, &QListWidget::currentRowChanged, list,
+                     [list, revert = actions.revert] { revert->setEnabled(isMarked(list->currentItem())); });
+}
+
+void showListComparison(QListWidget* list, CompareActions& actions, const std::filesystem::path& original,
+                        const std::function<bool(int row)>& changed)
+{
+    for (int row = 0; row < list->count(); ++row)
+        markListItem(list->item(row), changed(row));
+    actions.comparing(true, QFileInfo(toQString(original.u16string())).fileName(), isMarked(list->currentItem()));
+}
+
+void endListComparison(QListWidget* list, CompareActions& actions)
+{
+    clearListMarks(list);
+    actions.comparing(false);
+}
+
 std::optional<std::filesystem::path> chooseOriginal(QWidget* window, Dialogs& dialogs, const CompareTexts& texts,
                                                     const QString& title, const std::filesystem::path& file,
                                                     bool chooseFile)

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,7 @@ class QFont;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QObject;
 class QWidget;
 
 namespace kvapp {
@@ -86,6 +88,30 @@ struct CompareActions {
     void comparing(bool on, const QString& originalName = {}, bool canRevert = false);
 };
 CompareActions addCompareActions(QWidget* window, QWidget* menuOwner, const CompareTexts& texts);
+
+// What a window does on its commands: compare(false) compares with NAME.bak, compare(true) with a
+// file chosen in the open dialog.
+struct CompareHandlers {
+    std::function<void(bool chooseFile)> compare;
+    std::function<void()> revert;
+    std::function<void()> savePatch;
+    std::function<void()> end;
+};
+// Connects the commands to handlers for as long as context lives; next calls goTo(true), previous
+// goTo(false).
+void connectCompareActions(const CompareActions& actions, QObject* context, const CompareHandlers& handlers,
+                           const std::function<void(bool forward)>& goTo);
+// The same for a window that marks the rows of one list: next and previous select the next and
+// previous marked row as a click does, and revert is offered on a marked row.
+void connectListCompareActions(const CompareActions& actions, QListWidget* list, ListClick& click, Dialogs& dialogs,
+                               const CompareHandlers& handlers);
+
+// The comparison of a window that marks the rows of one list: marks the rows changed(row) names,
+// clears the others' marks, and enables the commands with the original's name.
+void showListComparison(QListWidget* list, CompareActions& actions, const std::filesystem::path& original,
+                        const std::function<bool(int row)>& changed);
+// Ends it: no row is marked and the commands that need a comparison are disabled.
+void endListComparison(QListWidget* list, CompareActions& actions);
 
 // The original to compare file with: its NAME.bak when there is one, or else (when the user agrees)
 // a file chosen in the open dialog; with chooseFile, the dialog's file at once. Messages go

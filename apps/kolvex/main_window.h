@@ -68,8 +68,8 @@ private:
     void buildComparison();
     // Comparing needs a tree that loaded.
     void updateCompareCommands(bool loaded);
-    void CompareOriginal_Click();
-    void CompareFile_Click();
+    // With NAME.bak, or with a file chosen in the open dialog.
+    void Compare_Click(bool chooseFile);
     void RevertOriginal_Click();
     void SavePatch_Click();
     void compareWith(const std::filesystem::path& original);

@@ -72,13 +72,12 @@ void MainWindow::buildComparison()
     for (QAction* action : all.mid(all.indexOf(compareActions_.compare) - 1))
         for (EditorPane* editor : panes_)
             editor->list()->addAction(action);
-    connect(compareActions_.compare, &QAction::triggered, this, [this] { CompareOriginal_Click(); });
-    connect(compareActions_.compareFile, &QAction::triggered, this, [this] { CompareFile_Click(); });
-    connect(compareActions_.revert, &QAction::triggered, this, [this] { RevertOriginal_Click(); });
-    connect(compareActions_.savePatch, &QAction::triggered, this, [this] { SavePatch_Click(); });
-    connect(compareActions_.next, &QAction::triggered, this, [this] { goToChange(true); });
-    connect(compareActions_.previous, &QAction::triggered, this, [this] { goToChange(false); });
-    connect(compareActions_.end, &QAction::triggered, this, [this] { endComparison(); });
+    kvapp::connectCompareActions(compareActions_, this,
+                                 {.compare = [this](bool chooseFile) { Compare_Click(chooseFile); },
+                                  .revert = [this] { RevertOriginal_Click(); },
+                                  .savePatch = [this] { SavePatch_Click(); },
+                                  .end = [this] { endComparison(); }},
+                                 [this](bool forward) { goToChange(forward); });
     for (EditorPane* editor : panes_) {
         connect(editor, &EditorPane::recordShown, this, [this, editor](int row) { paintFields(editor, row); });
         connect(editor, &EditorPane::recordSaved, this, [this, editor](int row) {
@@ -95,19 +94,12 @@ void MainWindow::updateCompareCommands(bool loaded)
     compareActions_.compareFile->setEnabled(loaded);
 }
 
-void MainWindow::CompareOriginal_Click()
+void MainWindow::Compare_Click(bool chooseFile)
 {
     if (Document.Path.empty())
         return;
-    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path, false))
-        compareWith(*original);
-}
-
-void MainWindow::CompareFile_Click()
-{
-    if (Document.Path.empty())
-        return;
-    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path, true))
+    if (const auto original =
+            kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), compareTitle(), Document.Path, chooseFile))
         compareWith(*original);
 }
 

@@ -78,11 +78,10 @@ private:
     // differ from the original, F8 and Shift+F8 between them, taking a text back, and the patch.
     void buildComparison();
     void compareWith(const std::filesystem::path& original);
-    void CompareOriginal_Click();
-    void CompareFile_Click();
+    // With NAME.bak, or with a file chosen in the open dialog.
+    void Compare_Click(bool chooseFile);
     void RevertOriginal_Click();
     void SavePatch_Click();
-    void goToChange(bool forward);
     void endComparison();
     // Reads the database anew and marks what differs now; after every load of the list. Another
     // database opened ends the comparison.

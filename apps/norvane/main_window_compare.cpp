@@ -14,7 +14,6 @@
 #include "textdb/change_text.h"
 #include "textdb/text_patch_text.h"
 
-#include <QFileInfo>
 #include <QListWidget>
 
 #include <algorithm>
@@ -36,33 +35,19 @@ void MainWindow::buildComparison()
     compareActions_ = kvapp::addCompareActions(this, List1, kvapp::englishCompareTexts());
     compareActions_.compare->setEnabled(false);
     compareActions_.compareFile->setEnabled(false);
-    connect(compareActions_.compare, &QAction::triggered, this, [this] { CompareOriginal_Click(); });
-    connect(compareActions_.compareFile, &QAction::triggered, this, [this] { CompareFile_Click(); });
-    connect(compareActions_.revert, &QAction::triggered, this, [this] { RevertOriginal_Click(); });
-    connect(compareActions_.savePatch, &QAction::triggered, this, [this] { SavePatch_Click(); });
-    connect(compareActions_.next, &QAction::triggered, this, [this] { goToChange(true); });
-    connect(compareActions_.previous, &QAction::triggered, this, [this] { goToChange(false); });
-    connect(compareActions_.end, &QAction::triggered, this, [this] { endComparison(); });
-    connect(List1, &QListWidget::currentRowChanged, this, [this] {
-        compareActions_.revert->setEnabled(comparison_ && kvapp::isMarked(List1->currentItem()));
-    });
+    kvapp::connectListCompareActions(compareActions_, List1, *List1Click, dialogs_,
+                                     {.compare = [this](bool chooseFile) { Compare_Click(chooseFile); },
+                                      .revert = [this] { RevertOriginal_Click(); },
+                                      .savePatch = [this] { SavePatch_Click(); },
+                                      .end = [this] { endComparison(); }});
 }
 
-void MainWindow::CompareOriginal_Click()
+void MainWindow::Compare_Click(bool chooseFile)
 {
     if (DatabasePath.isEmpty())
         return;
-    if (const auto original =
-            kvapp::chooseOriginal(this, dialogs_, kvapp::englishCompareTexts(), QString(), kvapp::toPath(DatabasePath), false))
-        compareWith(*original);
-}
-
-void MainWindow::CompareFile_Click()
-{
-    if (DatabasePath.isEmpty())
-        return;
-    if (const auto original =
-            kvapp::chooseOriginal(this, dialogs_, kvapp::englishCompareTexts(), QString(), kvapp::toPath(DatabasePath), true))
+    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::englishCompareTexts(), QString(),
+                                                    kvapp::toPath(DatabasePath), chooseFile))
         compareWith(*original);
 }
 
@@ -113,24 +98,16 @@ void MainWindow::refreshComparison()
     for (const TextDiff& diff : comparison_->diffs)
         if (diff.toEntry != 0)
             changed.emplace(diff.toEntry, true);
-    for (int row = 0; row < List1->count(); ++row)
-        kvapp::markListItem(List1->item(row), row < static_cast<int>(MissionEntries.size()) &&
-                                                  changed.contains(MissionEntries[static_cast<std::size_t>(row)]));
-    compareActions_.comparing(true, QFileInfo(kvapp::toQString(comparison_->original.u16string())).fileName(),
-                              kvapp::isMarked(List1->currentItem()));
+    kvapp::showListComparison(List1, compareActions_, comparison_->original, [&](int row) {
+        return row < static_cast<int>(MissionEntries.size()) &&
+               changed.contains(MissionEntries[static_cast<std::size_t>(row)]);
+    });
 }
 
 void MainWindow::endComparison()
 {
     comparison_.reset();
-    kvapp::clearListMarks(List1);
-    compareActions_.comparing(false);
-}
-
-void MainWindow::goToChange(bool forward)
-{
-    if (comparison_)
-        kvapp::goToMarkedRow(List1, *List1Click, dialogs_, forward);
+    kvapp::endListComparison(List1, compareActions_);
 }
 
 void MainWindow::RevertOriginal_Click()

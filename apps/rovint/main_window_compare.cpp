@@ -12,7 +12,6 @@
 #include "common/qt_text.h"
 #include "messages.h"
 
-#include <QFileInfo>
 #include <QListWidget>
 
 #include <algorithm>
@@ -45,28 +44,17 @@ QString readFailureText(const CarIndexReadError& error)
 void MainWindow::buildComparison()
 {
     compareActions_ = kvapp::addCompareActions(this, List1, kvapp::russianCompareTexts());
-    connect(compareActions_.compare, &QAction::triggered, this, [this] { CompareOriginal_Click(); });
-    connect(compareActions_.compareFile, &QAction::triggered, this, [this] { CompareFile_Click(); });
-    connect(compareActions_.revert, &QAction::triggered, this, [this] { RevertOriginal_Click(); });
-    connect(compareActions_.savePatch, &QAction::triggered, this, [this] { SavePatch_Click(); });
-    connect(compareActions_.next, &QAction::triggered, this, [this] { goToChange(true); });
-    connect(compareActions_.previous, &QAction::triggered, this, [this] { goToChange(false); });
-    connect(compareActions_.end, &QAction::triggered, this, [this] { endComparison(); });
-    // "Вернуть оригинал" is offered on a marked car.
-    connect(List1, &QListWidget::currentRowChanged, this, [this] {
-        compareActions_.revert->setEnabled(comparison_ && kvapp::isMarked(List1->currentItem()));
-    });
+    kvapp::connectListCompareActions(compareActions_, List1, *List1Click, dialogs_,
+                                     {.compare = [this](bool chooseFile) { Compare_Click(chooseFile); },
+                                      .revert = [this] { RevertOriginal_Click(); },
+                                      .savePatch = [this] { SavePatch_Click(); },
+                                      .end = [this] { endComparison(); }});
 }
 
-void MainWindow::CompareOriginal_Click()
+void MainWindow::Compare_Click(bool chooseFile)
 {
-    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(), false))
-        compareWith(*original);
-}
-
-void MainWindow::CompareFile_Click()
-{
-    if (const auto original = kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(), true))
+    if (const auto original =
+            kvapp::chooseOriginal(this, dialogs_, kvapp::russianCompareTexts(), formCaption(), Index.File.path(), chooseFile))
         compareWith(*original);
 }
 
@@ -116,23 +104,15 @@ void MainWindow::refreshComparison()
     std::set<std::int32_t> changed;
     for (const CarFieldChange& change : comparison_->changes)
         changed.insert(change.record);
-    for (int row = 0; row < List1->count(); ++row)
-        kvapp::markListItem(List1->item(row), changed.count(row + 2) > 0);
-    compareActions_.comparing(true, QFileInfo(kvapp::toQString(comparison_->original.u16string())).fileName(),
-                              kvapp::isMarked(List1->currentItem()));
+    // Row r lists record r + 2.
+    kvapp::showListComparison(List1, compareActions_, comparison_->original,
+                              [&changed](int row) { return changed.count(row + 2) > 0; });
 }
 
 void MainWindow::endComparison()
 {
     comparison_.reset();
-    kvapp::clearListMarks(List1);
-    compareActions_.comparing(false);
-}
-
-void MainWindow::goToChange(bool forward)
-{
-    if (comparison_)
-        kvapp::goToMarkedRow(List1, *List1Click, dialogs_, forward);
+    kvapp::endListComparison(List1, compareActions_);
 }
 
 void MainWindow::RevertOriginal_Click()

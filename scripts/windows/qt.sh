@@ -14,6 +14,8 @@ jobs=${1:-$(nproc 2>/dev/null || echo 2)}
 cache=${KV_CACHE_DIR:-/var/cache/kolvex-tools}
 
 say() { printf 'dev: %s\n' "$*" >&2; }
+# shellcheck source=scripts/windows/cache.sh
+. "$here/cache.sh"
 
 base_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_version=${base_version%%+*}
@@ -68,33 +70,8 @@ base_flags=(
 
 key=$( { echo "$base_version"; printf '%s\n' "${common_flags[@]}" "${base_flags[@]}"; grep -v '^[[:space:]]*#' "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-mingw-static-$key
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
+reuse_or_lock "$prefix" "$key"
 
-mkdir -p "$cache"
-exec 9>"$cache/.lock-$key"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-# Debian's source package of the host's Qt, fetched through a private apt set-up under the cache
-# folder: the system's apt configuration is only read.
-src=$cache/src
-fetch_source() {
-  local package=$1 version=$2 dir
-  dir=$src/$package-$version
-  if [ ! -f "$dir/.unpacked" ]; then
-    say "fetching the Debian source of $package $version"
-    rm -rf "$dir"
-    "$here/apt-source.sh" fetch "$cache/apt" "$package" "$version" "$dir" || exit 1
-    touch "$dir/.unpacked"
-  fi
-  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1
-}
 base_src=$(fetch_source qt6-base "$base_version")
 
 toolchain=$cache/toolchain-$key.cmake

@@ -14,6 +14,8 @@ cache=${KV_CACHE_DIR:-/var/cache/kolvex-tools}
 triple=x86_64-w64-mingw32
 
 say() { printf 'dev: %s\n' "$*" >&2; }
+# shellcheck source=scripts/windows/cache.sh
+. "$here/cache.sh"
 
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 zlib_version=$(source_version zlib1g)
@@ -23,30 +25,8 @@ xlsx_version=$(source_version libxlsxwriter-dev)
 key=$( { echo "$zlib_version $expat_version $xlsx_version"; cat "$0"; grep -v '^[[:space:]]*#' "$root/cmake/mingw-w64-x86_64.cmake"; } |
   sha256sum | cut -c1-12)
 prefix=$cache/workbook-libs-mingw-$key
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-mkdir -p "$cache"
-exec 9>"$cache/.lock-workbook-$key"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
+reuse_or_lock "$prefix" "workbook-$key"
 
-src=$cache/src
-fetch_source() {
-  local package=$1 version=$2 dir
-  dir=$src/$package-$version
-  if [ ! -f "$dir/.unpacked" ]; then
-    say "fetching the Debian source of $package $version"
-    rm -rf "$dir"
-    "$here/apt-source.sh" fetch "$cache/apt" "$package" "$version" "$dir" || exit 1
-    touch "$dir/.unpacked"
-  fi
-  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1
-}
 zlib_src=$(fetch_source zlib "$zlib_version")
 expat_src=$(fetch_source expat "$expat_version")
 xlsx_src=$(fetch_source libxlsxwriter "$xlsx_version")
