@@ -145,6 +145,13 @@ void runExport(const ExportArguments& arguments, Console& console)
     std::optional<ExchangeFormat> format;
     if (!arguments.format.empty()) {
         format = arguments.format == "po" ? ExchangeFormat::Po : ExchangeFormat::Csv;
+        const auto named = toStdout ? std::nullopt : kv::interchange::formatOfName(out);
+        if (named && *named != *format) {
+            console.fail(Exit::Unusable, out, {},
+                         "--format " + arguments.format + " does not match the name's format: a later import goes by "
+                         "the name");
+            return;
+        }
     } else if (toStdout) {
         console.fail(Exit::Unusable, out, {}, "writing to standard output (-) needs --format po or --format csv");
         return;

@@ -61,7 +61,9 @@ bool replaceShown(Console& console, const kv::history::ShownFile& shown, std::sp
                                                  : kv::history::BackupStep(),
                                           kv::history::AfterReplace::Nothing);
     if (!done) {
-        fail(console, shown.name, done.error());
+        // The file was read: whatever stops its replace now (gone, replaced by a folder, its
+        // folder gone) refuses the write.
+        console.fail(Exit::Refused, shown.name, {}, kv::history::describe(done.error()));
         return false;
     }
     warn(console, shown.name, done->warning);

@@ -311,6 +311,7 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readUtf8Csv(std::string_v
     // the required columns (a spreadsheet in a locale with a decimal comma writes semicolons).
     std::optional<CsvParser> parser;
     std::optional<Header> header;
+    std::optional<ParseError> commaError; // a header the comma cannot even read ("key";"source")
     std::size_t headerLine = 1;
     for (const char separator : Separators) {
         CsvParser tried(bytes, separator);
@@ -325,12 +326,16 @@ kv::Expected<std::vector<TranslationUnit>, ParseError> readUtf8Csv(std::string_v
         }
         if (separator != Separators.front())
             continue;
-        if (!read)
-            return kv::unexpected(std::move(read.error()));
+        if (!read) {
+            commaError = std::move(read.error());
+            continue;
+        }
         // The comma's message stands when no separator gives the columns.
         header = std::move(*read);
         headerLine = headerAt.line;
     }
+    if (!parser && commaError)
+        return kv::unexpected(std::move(*commaError));
     if (!parser) {
         return kv::unexpected(ParseError{headerLine, 1,
                                          "the header row lacks the column(s) " + header->missing + " (found " +

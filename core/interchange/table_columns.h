@@ -15,4 +15,8 @@ inline constexpr std::array<std::string_view, 4> TableColumnNames{"key", "image"
 // other name.
 std::optional<TableColumn> tableColumnNamed(std::string_view name);
 
+// Whether a cell's text is exactly an error value that Excel or LibreOffice Calc shows for a
+// formula that failed (#NAME?, #VALUE!, Err:502, ...).
+bool isSpreadsheetError(std::string_view text);
+
 } // namespace kv::interchange

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <set>
+#include <string_view>
 #include <tuple>
 
 namespace kv::klz {
@@ -65,14 +67,10 @@ private:
         SectionReader& section = readers_[kindIndex(head.at.kind)];
         const std::int64_t j = head.at.record;
         // Each entry (a patch's element) is refused once for the record as a whole.
-        std::vector<std::pair<std::size_t, const std::string*>> told;
+        // (A set: a patch may name one record many thousand times.)
+        std::set<std::pair<std::size_t, std::string_view>> told;
         const auto once = [&](const FieldChange& change) {
-            const auto key = std::pair(change.patch, &change.where);
-            for (const auto& [patch, where] : told)
-                if (patch == change.patch && *where == change.where)
-                    return false;
-            told.push_back(key);
-            return true;
+            return told.emplace(change.patch, std::string_view(change.where)).second;
         };
         if (!section.bounds().holds(j)) {
             for (std::size_t i : group)

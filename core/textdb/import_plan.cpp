@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textdb/import_plan.h"
 
+#include "interchange/table_columns.h"
 #include "interchange/utf8.h"
 #include "text/cp1251.h"
 #include "textdb/text_db.h"
@@ -16,19 +17,6 @@
 namespace kv::textdb {
 
 namespace {
-
-// Error values that Excel and LibreOffice Calc show in a cell whose formula failed.
-constexpr std::array<std::string_view, 16> ErrorValues{"#NULL!",  "#DIV/0!", "#VALUE!", "#REF!",    "#NAME?",  "#NUM!",
-                                                       "#N/A",    "#SPILL!", "#CALC!",  "#FIELD!",  "#BUSY!",  "#BLOCKED!",
-                                                       "#CONNECT!", "#UNKNOWN!", "#GETTING_DATA", "#NAME!"};
-
-// LibreOffice writes "Err:" and the error's three-digit number.
-bool isSpreadsheetError(std::string_view text)
-{
-    if (text.size() == 7 && text.substr(0, 4) == "Err:")
-        return std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return std::find(ErrorValues.begin(), ErrorValues.end(), text) != ErrorValues.end();
-}
 
 // Characters of UTF-8 text.
 std::size_t characters(std::string_view utf8)
@@ -189,7 +177,7 @@ Expected<ImportPlan, TextDbError> planOn(const TextLayout& layout, std::span<con
                 want(i, std::vector<std::byte>(stored.begin(), stored.end()));
             continue;
         }
-        if (isSpreadsheetError(translation)) {
+        if (kv::interchange::isSpreadsheetError(translation)) {
             ImportProblem problem{ImportProblemKind::SpreadsheetError, unit.key, unit.line};
             problem.value = std::string(translation);
             report(u, std::move(problem));

@@ -298,6 +298,11 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                             number = number * 10 + static_cast<std::size_t>(*c - '0');
                     }
                     rowNumber = std::max(number, rowNumber + 1);
+                    if (!budget.take(sizeof(SheetRow))) {
+                        overBudget = true;
+                        self->stop("too many rows");
+                        return;
+                    }
                     rows.push_back({rowNumber, {}});
                     nextColumn = 0;
                 } else if (isElement(name, Main, "c")) {
@@ -340,6 +345,13 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                             self->stop("a shared string that is not there");
                             return;
                         }
+                        // Each cell keeps a copy of the shared text: counted as such, so that
+                        // many cells naming one long text cannot fill the memory.
+                        if (!budget.take(strings[index].size())) {
+                            overBudget = true;
+                            self->stop("too much text");
+                            return;
+                        }
                         cell.kind = CellKind::Text;
                         cell.text = strings[index];
                         cell.result.clear();
@@ -357,8 +369,14 @@ Expected<std::vector<SheetRow>, WorkbookError> readFirstSheet(std::string_view w
                         cell.kind = CellKind::Number;
                         cell.text = std::move(cell.result);
                     }
-                    if (cell.kind == CellKind::Formula || haveValue || !cell.text.empty())
+                    if (cell.kind == CellKind::Formula || haveValue || !cell.text.empty()) {
+                        if (!budget.take(sizeof(SheetCell))) {
+                            overBudget = true;
+                            self->stop("too many cells");
+                            return;
+                        }
                         rows.back().cells.push_back(std::move(cell));
+                    }
                     cell = SheetCell{};
                 }
             },

@@ -27,6 +27,11 @@ CellText textOf(SheetCell& cell, TableColumn column)
     case CellKind::Error:
         return {std::move(cell.text), {}};
     case CellKind::Formula:
+        // A formula whose result is an error value was most likely text that a spreadsheet took
+        // for a formula ("-Yes" shown as #NAME?): what was typed cannot be told.
+        if (column == TableColumn::Translation && interchange::isSpreadsheetError(cell.result))
+            return {{}, "the cell holds the formula =" + cell.text + ", which gives " + cell.result +
+                            ", not the text typed; type it again in a cell formatted as text"};
         return {"=" + cell.text, {}};
     case CellKind::Number:
         if (column == TableColumn::Translation)

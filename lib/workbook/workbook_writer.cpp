@@ -14,6 +14,22 @@ namespace kv::workbook {
 
 namespace {
 
+// The text with the underscore of each _xHHHH_ in it written as _x005F_: a reader takes _xHHHH_
+// for the escape of one UTF-16 unit, so the text as it stands comes back only so.
+std::string withEscapesKept(std::string_view text)
+{
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) &&
+            isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_')
+            out += "_x005F";
+        out += text[i];
+    }
+    return out;
+}
+
 std::size_t characters(std::string_view utf8)
 {
     std::size_t n = 0;
@@ -98,7 +114,7 @@ Expected<WrittenWorkbook, WorkbookError> writeTranslationWorkbook(std::span<cons
         }
         for (lxw_col_t c = 0; c < 4 && failed == LXW_NO_ERROR; ++c) {
             lxw_format* format = c == 3 ? open : locked;
-            const std::string cell(cells[c]);
+            const std::string cell = withEscapesKept(cells[c]);
             failed = cell.empty() ? worksheet_write_blank(sheet, row, c, format)
                                   : worksheet_write_string(sheet, row, c, cell.c_str(), format);
         }

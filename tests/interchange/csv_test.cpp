@@ -148,6 +148,9 @@ TEST(CsvReader, AcceptsWhatSpreadsheetsAndScriptsWrite)
         // A spreadsheet in a locale with a decimal comma separates with semicolons.
         {"semicolons", Bom + "key;image;source;translation\r\n5001;;\"a; b\";x,y\r\n5002;;\"q\"\"\";\r\n",
          {unit("5001", "a; b", "x,y"), unit("5002", "q\"", "")}},
+        // Every cell quoted, as LibreOffice's "quote all text cells" writes it.
+        {"semicolons with a quoted header", "\"key\";\"source\";\"translation\"\r\n\"1\";\"a\";\"b\"\r\n",
+         {unit("1", "a", "b")}},
         {"a comma header that names the columns wins", "key,source,translation\r\n1,a;b,c\r\n", {unit("1", "a;b", "c")}},
         {"tabs", "key\tsource\ttranslation\n1\t\"a\tb\"\t\u0444\n", {unit("1", "a\tb", "\u0444")}},
     };

@@ -203,6 +203,10 @@ TEST(PatchInput, PathsStartingWithASlashArePaths)
     const auto run = runKvtool({"textdb", "export", db.string(), "-", "--format", "po"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("msgid \"Menu\""), std::string::npos) << run.out;
+    // A --format that the name contradicts would write a file its own import misreads.
+    const auto contradicted = runKvtool({"textdb", "export", db.string(), dir.file("texts.xlsx").string(), "--format", "csv"});
+    EXPECT_EQ(contradicted.status, 2) << contradicted.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("texts.xlsx")));
 #endif
 }
 

@@ -109,6 +109,25 @@ TEST(WorkbookReader, CellsOfEveryKindByTheHeadersNames)
     EXPECT_EQ(units[5].line, 8u);
 }
 
+// Text a spreadsheet took for a formula that fails ("-Yes" shown as #NAME?): what was typed cannot
+// be told, so it is named; a literal _xHHHH_ written by the export comes back as it stands.
+TEST(WorkbookReader, AFailedFormulaIsNoTextAndEscapesWrittenComeBack)
+{
+    const std::string rows = Header +
+                             "<row r=\"2\"><c r=\"A2\"><v>5001</v></c><c r=\"B2\" t=\"e\"><f>-Yes</f><v>#NAME?</v></c>"
+                             "</row>";
+    const auto units = readOk(kvtest::zipOf(kvtest::workbookParts(sheet(rows))));
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].translation, "");
+    EXPECT_NE(units[0].notText.find("=-Yes"), std::string::npos) << units[0].notText;
+
+    const std::vector<TranslationUnit> written = {unit("5002", "x_x0041_y and _x005F_", "_X00e9_")};
+    const auto back = readOk(kvtest::workbookOf(written));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].source, written[0].source);
+    EXPECT_EQ(back[0].translation, written[0].translation);
+}
+
 TEST(WorkbookReader, RefusesWhatIsNoWorkbookOfTextsInBoundedMemory)
 {
     const std::string good = sheet(Header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>1</t></is></c></row>");
@@ -134,6 +153,18 @@ TEST(WorkbookReader, RefusesWhatIsNoWorkbookOfTextsInBoundedMemory)
         {"too much text", withSheet(sheet(Header + "<row r=\"2\"><c t=\"inlineStr\"><is><t>" + std::string(3000, 'x') +
                                           "</t></is></c></row>")),
          {1 << 20, 1000}, "more than 0 MiB of text"},
+        // One long shared text named by many cells: each cell's copy counts.
+        {"a shared text named by many cells",
+         [&] {
+             std::string cells;
+             for (int i = 0; i < 200; ++i)
+                 cells += "<c t=\"s\"><v>0</v></c>";
+             return kvtest::zipOf(kvtest::workbookParts(
+                 sheet(Header + "<row r=\"2\">" + cells + "</row>"),
+                 "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+                     std::string(1000, 'x') + "</t></si></sst>"));
+         }(),
+         {1 << 20, 100000}, "more than 0 MiB of text"},
         {"a shared string that is not there", withSheet(sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>")), {},
          "names a shared string that is not there"},
         {"no key column", withSheet(sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>source</t></is></c></row>")),
