@@ -15,18 +15,20 @@ say() { printf 'dev: deb: %s\n' "$*" >&2; }
 status=0
 fail() { say "FAIL: $*"; status=1; }
 
-rm -rf "$work"
-mkdir -p "$work"
 root=$work/root
+# A run that was killed keeps its mounts: taken down first, so that removing the old root never
+# reaches the host's /dev or the cache through them.
+umount -l "$root/var/cache/apt/archives" 2>/dev/null || true
+umount -R -l "$root/dev" 2>/dev/null || true
+umount -l "$root/proc" 2>/dev/null || true
+rm -rf --one-file-system "$work"
+mkdir -p "$work"
 made=0
 "$here/../debian-root.sh" "$root" >&2 || made=$?
 [ "$made" -eq 0 ] || { [ "$made" -eq 77 ] && exit 77; say "no Debian root was made"; exit 1; }
 # The downloaded packages are kept between runs.
 archives=${KV_CACHE_DIR:-/var/cache/kolvex-tools}/deb-test-archives
 mkdir -p "$archives/partial"
-mount -t proc proc "$root/proc"
-mount --rbind /dev "$root/dev"
-mount --bind "$archives" "$root/var/cache/apt/archives"
 cleanup() {
   umount -l "$root/var/cache/apt/archives" 2>/dev/null || true
   umount -R -l "$root/dev" 2>/dev/null || true
@@ -34,6 +36,10 @@ cleanup() {
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount --bind "$archives" "$root/var/cache/apt/archives"
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 apt_get() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0 "$@" >>"$work/apt.log" 2>&1; }
 

@@ -12,7 +12,9 @@ windows_build() {
   local qt start
   start=$(date +%s)
   qt=$(scripts/windows/qt.sh "$jobs")
-  local roots="$qt;$(scripts/windows/workbook-libs.sh "$jobs")"
+  local libs roots
+  libs=$(scripts/windows/workbook-libs.sh "$jobs")
+  roots="$qt;$libs"
   local qt_package
   qt_package=qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)
   local args=(-G Ninja -DCMAKE_BUILD_TYPE=Release
