@@ -340,13 +340,18 @@ bool MainWindow::LoadMissionList()
 {
     List1->clear();
     MissionIds.clear();
-    const auto scan = kv::textdb::scanMissions(kvapp::toPath(DatabasePath));
+    // The list comes from the very bytes every write is checked against; a file that cannot be
+    // read whole is scanned by its name, for the cause.
+    readShown();
+    const auto path = kvapp::toPath(DatabasePath);
+    auto scan = shown_ ? kv::textdb::scanMissions(std::span<const std::byte>(shown_->bytes)) : kv::textdb::scanMissions(path);
+    if (scan.failure && scan.failure->path.empty())
+        scan.failure = kv::textdb::atPath(std::move(*scan.failure), path);
     for (const auto& mission : scan.missions) {
         List1->addItem(kvapp::toQString(mission.listText));
         MissionIds.push_back(mission.id);
     }
     MissionEntries = scan.entries;
-    readShown();
     if (!scan.ok()) {
         List1->setCurrentRow(-1);
         // No mission is selected: the boxes no longer show one of the database before.

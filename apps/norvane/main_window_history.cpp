@@ -29,10 +29,14 @@ kv::Expected<kv::history::Written, kv::textdb::CommitError> MainWindow::writeDat
 {
     if (newWrite)
         refused_.reset();
-    if (!shown_)
-        readShown();
-    if (!shown_)
-        return kv::unexpected(kv::textdb::CommitError{u"the database cannot be read"});
+    // Without the bytes the list was made from there is nothing to check the write against: a
+    // read now would take whatever changed since for what was shown.
+    if (!shown_) {
+        const kv::history::WriteError error{kv::history::WriteErrorKind::ChangedOutside, kvapp::toPath(DatabasePath), {}, 0};
+        if (newWrite)
+            refused_ = error.kind;
+        return kv::unexpected(kv::textdb::CommitError{writeFailureText(error)});
+    }
     auto done = commitChecked(*shown_, bytes, newWrite ? history_->backupStep() : kv::history::BackupStep());
     if (!done) {
         if (newWrite)
