@@ -2,7 +2,8 @@
 // Fuzzes the CSV reader on arbitrary bytes. An error names a place inside the input. When the
 // input parses, writing its units and reading them back gives the same units, and writing those
 // again gives the same bytes; their texts also come back through a PO file (where U+2404 stands
-// for U+0004).
+// for U+0004, and a translation's breaks may come back as its source's).
+#include "../breaks_as_lf.h"
 #include "interchange/csv.h"
 #include "interchange/po.h"
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i) {
         const auto& unit = (*viaPo)[i];
         require(unit.key == withEot(units[i].key) && unit.source == withEot(units[i].source) &&
-                unit.translation == withEot(units[i].translation));
+                kvfuzz::breaksAsLf(unit.translation) == kvfuzz::breaksAsLf(withEot(units[i].translation)));
     }
     return 0;
 }

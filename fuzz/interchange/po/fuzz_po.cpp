@@ -4,6 +4,7 @@
 // line breaks may come back as the kind its source's comment names: the import gives a
 // translation the stored text's breaks either way), and writing those again gives the same
 // bytes; the units also come back unchanged through a CSV file.
+#include "../breaks_as_lf.h"
 #include "interchange/csv.h"
 #include "interchange/po.h"
 
@@ -20,26 +21,10 @@ void require(bool condition)
         std::abort();
 }
 
-// The text with every CR LF and lone CR as LF.
-std::string breaksAsLf(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        }
-    }
-    return out;
-}
-
 bool sameUnit(const kv::interchange::TranslationUnit& a, const kv::interchange::TranslationUnit& b)
 {
     return a.key == b.key && a.source == b.source && a.image == b.image && a.fuzzy == b.fuzzy &&
-           breaksAsLf(a.translation) == breaksAsLf(b.translation);
+           kvfuzz::breaksAsLf(a.translation) == kvfuzz::breaksAsLf(b.translation);
 }
 
 } // namespace
